@@ -1,0 +1,92 @@
+// emblem: the game in a window (default), driven by a script (--script FILE), or as a
+// headless console (--console) that tools and tests drive line by line.
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "app/App.h"
+#include "engine/prefs.h"
+
+#ifndef EMBLEM_DEFAULT_CATALOGUE
+#error "EMBLEM_DEFAULT_CATALOGUE must be defined"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: emblem [--console | --script FILE] [--catalogue FILE] [--prefs FILE]\n"
+    "              [--language FILE] [--config FILE] [--size WIDTHxHEIGHT]\n"
+    "  (no mode)        play in a window\n"
+    "  --console        headless: read commands on standard input (docs/console.md)\n"
+    "  --script FILE    run console commands against the live window, then close it\n"
+    "  --catalogue FILE the logo catalogue (docs/catalogue.md); default: the built-in one\n"
+    "  --prefs FILE     the saved-preferences store; created when absent\n"
+    "  --language FILE  the XML language file; default: the game's own\n"
+    "  --config FILE    settings of the online services\n"
+    "  --size WxH       the window's size in pixels (default 540x960)\n";
+
+bool ParseSize(std::string_view text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    auto w = std::from_chars(text.data(), text.data() + x, width);
+    auto h = std::from_chars(text.data() + x + 1, text.data() + text.size(), height);
+    return w.ec == std::errc() && h.ec == std::errc() && width > 0 && height > 0 &&
+           h.ptr == text.data() + text.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    emblem::AppOptions options;
+    options.catalogue = EMBLEM_DEFAULT_CATALOGUE;
+    options.language_file = std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml";
+    options.data_folder = EMBLEM_DATA_DIR;
+    options.generated_folder = EMBLEM_GENERATED_DATA_DIR;
+    options.user_folder = engine::default_data_folder();
+
+    bool console = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::filesystem::path& into) {
+            if (i + 1 >= argc) {
+                std::cerr << "emblem: " << arg << " needs a value\n" << kUsage;
+                std::exit(2);
+            }
+            into = argv[++i];
+        };
+        if (arg == "--console") console = true;
+        else if (arg == "--catalogue") value(options.catalogue);
+        else if (arg == "--prefs") value(options.prefs);
+        else if (arg == "--language") value(options.language_file);
+        else if (arg == "--config") value(options.config);
+        else if (arg == "--script") {
+            std::filesystem::path script;
+            value(script);
+            options.script = script;
+        } else if (arg == "--size") {
+            std::filesystem::path size;
+            value(size);
+            if (!ParseSize(size.string(), options.window_width, options.window_height)) {
+                std::cerr << "emblem: --size wants WIDTHxHEIGHT, e.g. 540x960\n";
+                return 2;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            std::cerr << "emblem: unknown option " << arg << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (console && options.script) {
+        std::cerr << "emblem: --console and --script cannot be used together\n";
+        return 2;
+    }
+    if (!options.config.empty() && !std::filesystem::is_regular_file(options.config)) {
+        std::cerr << "emblem: settings file " << options.config.string() << " cannot be read\n";
+        return 2;
+    }
+    return console ? emblem::RunConsole(options) : emblem::RunWindow(options);
+}

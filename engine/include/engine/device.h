@@ -1,0 +1,66 @@
+#pragma once
+// Device services: the back key, the target frame rate, random integers, the screen capture
+// request, the URL opener and the device id.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Device {
+public:
+    Device();
+
+    /// The frame rate the frame loop aims for.
+    void set_target_frame_rate(int frames_per_second) { target_frame_rate_ = frames_per_second; }
+    int target_frame_rate() const { return target_frame_rate_; }
+
+    /// A uniformly random integer in [min, max_exclusive); min when the range is empty.
+    int random_range(int min, int max_exclusive);
+    /// Makes random_range repeatable (tests).
+    void seed_random(std::uint32_t seed) { random_.seed(seed); }
+
+    /// True during a frame in which the back key was released.
+    bool back_key_released() const { return back_released_; }
+    /// The platform reports a release of the back key for the coming frame.
+    void release_back_key() { back_released_ = true; }
+    /// Called by the frame loop once the frame is over.
+    void end_frame() { back_released_ = false; }
+
+    /// Hands an address to the platform's URL opener.
+    void open_url(const std::string& url);
+    /// Addresses handed over since the previous call.
+    std::vector<std::string> take_opened_urls();
+    /// What actually opens an address (window mode); none: addresses are only recorded.
+    void set_url_opener(std::function<void(const std::string&)> opener) { url_opener_ = std::move(opener); }
+
+    /// Asks for a capture of the screen into `file_name` in the game's data folder, taken
+    /// once the current frame has been drawn.
+    void capture_screen(std::string file_name) { capture_request_ = std::move(file_name); }
+    /// The capture asked for, if any, and forgets it (the drawing back end takes it).
+    std::optional<std::string> take_capture_request();
+
+    /// The game's own data folder (where captures go).
+    void set_data_folder(std::filesystem::path folder) { data_folder_ = std::move(folder); }
+    const std::filesystem::path& data_folder() const { return data_folder_; }
+
+    /// The device's unique identifier.
+    void set_device_id(std::string id) { device_id_ = std::move(id); }
+    const std::string& device_id() const { return device_id_; }
+
+private:
+    int target_frame_rate_ = 60;
+    std::mt19937 random_;
+    bool back_released_ = false;
+    std::vector<std::string> opened_urls_;
+    std::function<void(const std::string&)> url_opener_;
+    std::optional<std::string> capture_request_;
+    std::filesystem::path data_folder_;
+    std::string device_id_;
+};
+
+} // namespace engine

@@ -1,0 +1,78 @@
+#include "engine/anim.h"
+
+#include <algorithm>
+
+namespace engine::anim {
+
+std::optional<Easing> parse_easing(std::string_view name) {
+    if (name == "linear") return Easing::Linear;
+    if (name == "ease-in") return Easing::EaseIn;
+    if (name == "ease-out") return Easing::EaseOut;
+    if (name == "ease-in-out") return Easing::EaseInOut;
+    return std::nullopt;
+}
+
+float ease(Easing easing, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    switch (easing) {
+    case Easing::Linear: return t;
+    case Easing::EaseIn: return t * t;
+    case Easing::EaseOut: return 1 - (1 - t) * (1 - t);
+    case Easing::EaseInOut: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    }
+    return t;
+}
+
+const Clip* Animator::clip(std::string_view trigger) const {
+    auto found = clips_.find(trigger);
+    return found == clips_.end() ? nullptr : &found->second;
+}
+
+void Animator::set_trigger(std::string_view trigger) {
+    if (fired_log_) fired_log_->push_back(label_ + " " + std::string(trigger));
+    pending_.assign(trigger);
+    has_pending_ = true;
+}
+
+void Animator::update(double seconds) {
+    // The running clip advances first; a clip started now shows its first position this frame.
+    if (playing_) elapsed_ += seconds;
+    if (has_pending_) {
+        has_pending_ = false;
+        if (const Clip* next = clip(pending_)) {
+            playing_ = next;
+            elapsed_ = 0;
+        }
+    }
+    if (!playing_) return;
+
+    const Clip& clip = *playing_;
+    const float t = clip.duration > 0 ? static_cast<float>(std::min(1.0, elapsed_ / clip.duration)) : 1.0f;
+    const float progress = ease(clip.easing, t);
+    if (ui::Node* node = target_.get()) {
+        node->offset_x = clip.from_x + (clip.to_x - clip.from_x) * progress;
+        node->offset_y = clip.from_y + (clip.to_y - clip.from_y) * progress;
+    }
+    if (t >= 1) playing_ = nullptr;
+}
+
+Animator& Animators::create(std::string label, ui::NodeRef target) {
+    animators_.push_back(std::make_unique<Animator>(std::move(label), std::move(target)));
+    animators_.back()->fired_log_ = &fired_;
+    return *animators_.back();
+}
+
+void Animators::update(double seconds) {
+    for (const auto& animator : animators_) animator->update(seconds);
+}
+
+bool Animators::busy() const {
+    return std::any_of(animators_.begin(), animators_.end(),
+                       [](const auto& animator) { return animator->playing() || animator->has_pending_; });
+}
+
+std::vector<std::string> Animators::take_fired() {
+    return std::exchange(fired_, {});
+}
+
+} // namespace engine::anim

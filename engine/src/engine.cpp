@@ -1,0 +1,42 @@
+#include "engine/engine.h"
+
+#include <cassert>
+#include <cstdio>
+
+namespace engine {
+
+const std::filesystem::path* Sprites::file(const std::string& name) const {
+    auto found = files_.find(name);
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+Engine::Engine(std::unique_ptr<Prefs> prefs) : prefs_(std::move(prefs)), runtime_(*this) {
+    assert(prefs_ && "an Engine needs a preferences store (MemoryPrefs where nothing is saved)");
+    // The order of these hooks is part of the frame's contract (see runtime.h).
+    runtime_.add_end_of_frame_hook([this] { animators_.update(frame_seconds_); });
+    runtime_.add_end_of_frame_hook([this] { audio_.update(); });
+    runtime_.add_end_of_frame_hook([] { ui::collect_destroyed(); });
+    runtime_.add_end_of_frame_hook([this] {
+        const Status committed = prefs_->commit();
+        // A store that cannot be written fails every frame; one line says it, until it recovers.
+        if (!committed.ok() && !commit_failed_) log_.error(committed.error());
+        commit_failed_ = !committed.ok();
+    });
+    runtime_.add_end_of_frame_hook([this] { device_.end_frame(); });
+}
+
+Engine::~Engine() {
+    const Status committed = shutdown();
+    if (!committed.ok()) std::fprintf(stderr, "emblem: %s\n", committed.error().c_str());
+}
+
+void Engine::run_frame(double seconds) {
+    frame_seconds_ = seconds;
+    runtime_.run_frame(seconds);
+}
+
+Status Engine::shutdown() {
+    return prefs_->commit();
+}
+
+} // namespace engine

@@ -1,0 +1,28 @@
+#include "engine/log.h"
+
+#include <cstdio>
+
+namespace engine {
+
+void Log::write(LogLevel level, std::string text) {
+    if (echo_ == Echo::ToStandardError) {
+        const std::string_view name = level_name(level);
+        std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(name.size()), name.data(), text.c_str());
+    }
+    unread_.push_back(LogLine{level, std::move(text)});
+}
+
+std::vector<LogLine> Log::take_unread() {
+    return std::exchange(unread_, {});
+}
+
+std::string_view Log::level_name(LogLevel level) {
+    switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    }
+    return "unknown";
+}
+
+} // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Letter entry and the answer check; winning and leaving a puzzle.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/registry.h"
+#include "engine/runtime.h"
+#include "engine/ui.h"
+
+namespace emblem {
+
+class ParametreManager;
+class PlayfabManager;
+class GameManager;
+class MenuManager;
+class DatabaseManager;
+
+class InGameManager : public engine::SceneObject {
+public:
+    using NodeRef = engine::ui::NodeRef;
+
+    ParametreManager* parametreManager = nullptr;
+    PlayfabManager* playfabManager = nullptr;
+    GameManager* gameManager = nullptr;
+    MenuManager* menuManager = nullptr;
+    engine::ui::Color colorFondLettreChoix{1, 1, 1, 1};
+    std::optional<std::string> reponseEntre;
+    std::int32_t lettreMise = 0;
+    NodeRef objectWinModes;
+    NodeRef objectWin;
+    DatabaseManager* databaseManager = nullptr;
+    NodeRef textInfo;
+    NodeRef textInfoModes;
+    NodeRef objetLoad;
+    NodeRef objetLoadModes;
+
+    // Letter entry.
+    void OnSelectedLLettre(std::string numLettre);
+    void RemoveLetters(std::string numReponse);
+    void VerifyWin();
+    void RecompenseADS();
+
+    // Winning and leaving.
+    void Win();
+    void QuitGame();
+    void GetInfoLogo(std::int32_t count, std::int32_t niv, bool isOnModes);
+    void LoadSetLogosInfoFinishGame(std::int32_t count, std::int32_t niv, bool isOnModes);
+
+    void describe(engine::ClassInfo& info);
+};
+
+} // namespace emblem
