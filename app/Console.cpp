@@ -258,7 +258,7 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     }
     if (command == "audio" || command == "plays") {
         const engine::FieldRef* field = engine_.registry().find_field(rest);
-        auto* source_field = field ? std::get_if<engine::audio::Source*>(field) : nullptr;
+        auto* source_field = field ? std::get_if<engine::audio::Source**>(field) : nullptr;
         if (!source_field || !*source_field || !**source_field) return one(Error("no audio source " + std::string(rest)));
         engine::audio::Source& source = ***source_field;
         if (command == "audio")

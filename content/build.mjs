@@ -38,7 +38,7 @@ const CLASSIC_COLOURS = [
 ];
 const MODE_COLOURS = [
   '#D9486F', // raspberry  (streaming)
-  '#2BA3A0', // sea green  (flags)
+  '#86B83A', // lime       (flags)
   '#6C86F0', // periwinkle (apps)
   '#E8743B', // tangerine  (cars)
   '#9466E0', // lavender   (video games)
@@ -64,12 +64,21 @@ const MIN_TILE_CONTRAST = 1.8;
 const FLAG_W = 400;
 const FLAG_H = 300;
 
-// Icon licences the game may ship. Icons without licence data fall under the
-// package's CC0 dedication.
-const OPEN_LICENCES = new Set([
-  'CC0-1.0', 'MIT', 'Apache-2.0', 'BSD-3-Clause', 'Unlicense',
-  'CC-BY-2.5', 'CC-BY-3.0', 'CC-BY-4.0',
-]);
+// Icon licences the game may ship, with where their texts live; anything
+// else (share-alike, non-commercial, no-derivatives, copyleft, custom terms)
+// is turned down. Icons without licence data fall under the package's CC0
+// dedication. attributions.txt credits every picture with its source and
+// states the changes made, as the CC BY icons require.
+const LICENCE_TEXTS = {
+  'CC0-1.0': 'https://creativecommons.org/publicdomain/zero/1.0/',
+  MIT: 'https://opensource.org/license/mit',
+  'Apache-2.0': 'https://www.apache.org/licenses/LICENSE-2.0',
+  'BSD-3-Clause': 'https://opensource.org/license/bsd-3-clause',
+  Unlicense: 'https://unlicense.org/',
+  'CC-BY-2.5': 'https://creativecommons.org/licenses/by/2.5/',
+  'CC-BY-3.0': 'https://creativecommons.org/licenses/by/3.0/',
+  'CC-BY-4.0': 'https://creativecommons.org/licenses/by/4.0/',
+};
 
 // ---------------------------------------------------------------------------
 // Answers and pools
@@ -132,7 +141,7 @@ function shuffle(tokens, rand) {
 
 // The letter pool of a logo: the answer's characters plus decoys, 21 tokens.
 // The answer's characters all sit among the first poolSize(name) tokens, the
-// part of the pool the game puts on screen for a name of that length.
+// tokens the game puts on screen for a name of that length.
 export function makePool(name, seedText) {
   const rand = mulberry32(fnv1a(seedText));
   const chars = [...name.replaceAll(' ', '')];
@@ -246,7 +255,7 @@ function resolve(entry, icons, flags, errors) {
     return null;
   }
   const licence = icon.license?.type ?? 'CC0-1.0';
-  if (!OPEN_LICENCES.has(licence)) {
+  if (!(licence in LICENCE_TEXTS)) {
     errors.push(`${where}: icon "${source}" is licensed ${licence}, not one the game ships`);
     return null;
   }
@@ -458,10 +467,15 @@ function attributions(categories) {
     '',
     'Brand icons: simple-icons (https://simpleicons.org), CC0-1.0 unless noted.',
     'Country flags: flag-icons, MIT licence, (c) 2013 Panayiotis Lipiridis.',
-    'Each picture is the source drawn on a tile by the game\'s build; the locked',
-    'picture is the same shape in grey. All trademarks belong to their owners.',
+    'Changes: each icon is drawn in its brand colour (the locked picture in grey,',
+    'flags desaturated) on a rounded tile and rasterised to 512x512 PNG.',
+    'All trademarks, logos and brand names belong to their owners.',
     '',
   ];
+  const used = new Set(categories.flatMap((c) => c.levels.flat().map((logo) => logo.pic.licence)));
+  lines.push('Licences:');
+  for (const licence of [...used].sort()) lines.push(`  ${licence}: ${LICENCE_TEXTS[licence]}`);
+  lines.push('');
   for (const { category, levels } of categories) {
     levels.forEach((logos, i) => {
       lines.push(`[${category} level ${i + 1}]`);

@@ -1,0 +1,93 @@
+// The console as other tools see it: a process that reads commands on standard input.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "tests/support/Fixture.h"
+
+namespace emblem {
+namespace {
+
+struct Run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ConsoleProcessTest : public ::testing::Test {
+protected:
+    ConsoleProcessTest() : catalogue_(testing::WriteFixtureCatalogue(temp_.path() / "catalogue")) {}
+
+    Run Console(const std::string& input, const std::string& extra_options = "") {
+        const auto in = temp_.path() / "in.txt", out = temp_.path() / "out.txt", err = temp_.path() / "err.txt";
+        std::ofstream(in) << input;
+        const std::string command = std::string("'") + EMBLEM_BINARY + "' --console --catalogue '" +
+                                    catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() +
+                                    "' " + extra_options + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
+                                    err.string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    }
+
+    testing::TempFolder temp_;
+    testing::FixtureCatalogue catalogue_;
+};
+
+TEST_F(ConsoleProcessTest, KeepsAFoundLogoAndTheWelcomeRuleAcrossTwoRuns) {
+    auto first = Console(
+        "active MenuManager.panelWelcome\n"
+        "call GameManager.GenerateGame 0 GameManager.logosNiv1 true false\n"
+        "tap GameManager.choixLettres/0\ntap GameManager.choixLettres/1\n"
+        "tap GameManager.choixLettres/2\ntap GameManager.choixLettres/3\n"
+        "pref Open1\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "true\nok\nok\nok\nok\nok\n1\n");
+
+    auto second = Console(
+        "active MenuManager.panelWelcome\n"
+        "pref isLogoniv1lock0\n"
+        "get GameManager.LogosFindCountTotal\n"
+        "call GameManager.GenerateGame 0 GameManager.logosNiv1 true false\n"
+        "text GameManager.textReponse\n"
+        "children GameManager.choixLettres\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "false\n1\n1\nok\nACME\n0\n");
+}
+
+TEST_F(ConsoleProcessTest, EndsWithStatusTwoAndOneLineForInputsItCannotUse) {
+    std::ofstream(temp_.path() / "bad.json") << "{ \"classic\": ";
+    std::ofstream(temp_.path() / "bad.xml") << "<languages><language><jouer>Play</language>";
+    std::ofstream(temp_.path() / "not-a-store.sqlite") << "this is not a database, and it must stay as it is";
+
+    struct Case {
+        const char* what;
+        std::string options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"catalogue", "--catalogue '" + (temp_.path() / "bad.json").string() + "'", "malformed JSON at line 1"},
+        {"language", "--language '" + (temp_.path() / "bad.xml").string() + "'", "bad.xml"},
+        {"store", "--prefs '" + (temp_.path() / "not-a-store.sqlite").string() + "'", "not-a-store.sqlite"},
+    };
+    for (const auto& c : cases) {
+        auto run = Console("get MenuManager.where\n", c.options);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+    }
+    EXPECT_EQ(Slurp(temp_.path() / "not-a-store.sqlite"), "this is not a database, and it must stay as it is");
+}
+
+} // namespace
+} // namespace emblem

@@ -1,0 +1,124 @@
+// The console's commands on the real scene, following the road of one find.
+#include <gtest/gtest.h>
+
+#include "app/Console.h"
+#include "tests/support/Fixture.h"
+
+namespace emblem {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ConsoleTest : public testing::SceneTest {
+protected:
+    void SetUp() override {
+        Start();
+        console_ = std::make_unique<ConsoleSession>(engine(), scene());
+    }
+    std::string One(const std::string& line) {
+        auto answer = console_->execute(line);
+        EXPECT_EQ(answer.size(), 1u) << line;
+        return answer.empty() ? "" : answer[0];
+    }
+    Lines List(const std::string& line) { return console_->execute(line); }
+
+    std::unique_ptr<ConsoleSession> console_;
+};
+
+TEST_F(ConsoleTest, PlaysTheRoadOfOneClassicFind) {
+    List("log");
+    List("triggers");
+    EXPECT_EQ(One("call MenuManager.EnterChoixClassiques"), "ok");
+    EXPECT_EQ(One("get MenuManager.where"), "3");
+    EXPECT_EQ(List("triggers"),
+              (Lines{"MenuManager.animatorMenu QM", "MenuManager.animatorChoixClassique ECCD", "end"}));
+    EXPECT_EQ(One("call GameManager.EnterChoixLogoClass 0"), "ok");
+    EXPECT_EQ(One("children GameManager.ContentChoixLogoClass"), "20");
+    EXPECT_EQ(One("tap GameManager.ContentChoixLogoClass/0"), "ok");
+    EXPECT_EQ(One("get MenuManager.where"), "5");
+    EXPECT_EQ(One("get GameManager.responseToFind"), "ACME");
+    EXPECT_EQ(One("children GameManager.choixLettres"), "7");
+    EXPECT_EQ(One("text GameManager.response[0]"), "");
+    EXPECT_EQ(One("sprite GameManager.imageShowLogo"), "pictures/c1-0-lock.png");
+
+    // The fixture's pool shows the name's letters first: A C M E, then fillers.
+    EXPECT_EQ(One("tap GameManager.choixLettres/0"), "ok");
+    EXPECT_EQ(One("interactable GameManager.choixLettres/0"), "false");
+    EXPECT_EQ(One("color GameManager.choixLettres/0"), "0 0 0 0");
+    EXPECT_EQ(One("tap GameManager.choixLettres/0"), "ignored");
+    EXPECT_EQ(One("text GameManager.response[0]"), "A");
+    for (const char* n : {"1", "2", "3"}) EXPECT_EQ(One(std::string("tap GameManager.choixLettres/") + n), "ok");
+
+    EXPECT_EQ(One("pref isLogoniv1lock0"), "1");
+    EXPECT_EQ(One("pref LogosFindCountTotal"), "1");
+    EXPECT_EQ(One("pref LogosCountDeblockOnNiv0"), "1");
+    EXPECT_EQ(One("text GameManager.textReponse"), "ACME");
+    EXPECT_EQ(One("active InGameManager.objectWin"), "true");
+    EXPECT_EQ(One("sprite GameManager.imageShowLogo"), "pictures/c1-0.png");
+    EXPECT_EQ(One("children GameManager.choixLettres"), "0");
+
+    EXPECT_EQ(One("key back"), "ok");
+    EXPECT_EQ(One("get MenuManager.where"), "4");
+    EXPECT_EQ(One("text GameManager.textNBLogosDeblockChoix"), "1 / 20");
+    EXPECT_EQ(One("sprite GameManager.ContentChoixLogoClass/0 2"), "pictures/c1-0.png");
+    EXPECT_EQ(One("enabled GameManager.ContentChoixLogoClass/0 4"), "true");
+    EXPECT_EQ(One("enabled GameManager.ContentChoixLogoClass/1 4"), "false");
+}
+
+TEST_F(ConsoleTest, PlaysTheRoadOfOneSpecialModeFindInLevelThree) {
+    // Special level 3 opens at a total of 4 in the fixture.
+    EXPECT_EQ(One("setpref LogosFindCountTotalModes 4"), "ok");
+    EXPECT_EQ(One("call GameManager.RefreshUIChoixNivModes"), "ok");
+    EXPECT_EQ(One("call MenuManager.EnterChoixModes"), "ok");
+    EXPECT_EQ(One("call GameManager.EnterChoixLogoModes 2"), "ok");
+    EXPECT_EQ(One("get MenuManager.where"), "7");
+    EXPECT_EQ(One("tap GameManager.ContentChoixLogoModes/5"), "ok");
+    EXPECT_EQ(One("get GameManager.nivActu"), "2");
+    const std::string name = testing::FixtureName(true, 3, 5);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        EXPECT_EQ(One("tap GameManager.choixLettresModes/" + std::to_string(i)), "ok");
+    EXPECT_EQ(One("pref isLogoModesniv3lock5"), "1");
+    EXPECT_EQ(One("pref LogosCountDeblockOnNivModes2"), "1");
+    EXPECT_EQ(One("pref LogosFindCountTotalModes"), "5");
+    EXPECT_EQ(One("key back"), "ok");
+    EXPECT_EQ(One("get MenuManager.where"), "7");
+    EXPECT_EQ(One("text GameManager.textNBLogosModesDeblockChoix"), "1 / 20");
+}
+
+TEST_F(ConsoleTest, AnswersQueriesAndErrorsInTheirOwnForms) {
+    EXPECT_EQ(One("get GameManager.responseToFind"), "<none>");
+    EXPECT_EQ(One("get GameManager.lettresChoix"), "21");
+    EXPECT_EQ(One("get GameManager.logosNiv3"), "20");
+    EXPECT_EQ(One("get ArchiveManager.logosModesNiv5"), "20");
+    EXPECT_EQ(One("get GameManager.isOnModes"), "false");
+    EXPECT_EQ(One("get Nobody.field"), "error: no field Nobody.field");
+    EXPECT_EQ(One("text GameManager.nothing"), "error: no object GameManager.nothing");
+    EXPECT_EQ(One("tap GameManager.choixLettres/3"), "error: no object GameManager.choixLettres/3");
+    EXPECT_EQ(One("call GameManager.EnterChoixLogoClass many"), One("call GameManager.EnterChoixLogoClass many"));
+    EXPECT_EQ(One("call GameManager.EnterChoixLogoClass many").rfind("error: ", 0), 0u);
+    EXPECT_EQ(One("call Nobody.Nothing").rfind("error: ", 0), 0u);
+    EXPECT_EQ(One("frobnicate"), "error: unknown command frobnicate");
+    EXPECT_EQ(One("pref NeverWritten"), "0");
+    EXPECT_EQ(One("time"), "0");
+    EXPECT_EQ(One("wait 2.5"), "ok");
+    EXPECT_EQ(One("time"), "2.5");
+    EXPECT_EQ(One("frames 9"), "ok");
+    EXPECT_EQ(One("time"), "2.6");
+    EXPECT_EQ(List("urls"), Lines{"end"});
+    EXPECT_EQ(One("call MenuManager.OpenUrlButton https://example.org/a b"), "ok");
+    EXPECT_EQ(List("urls"), (Lines{"https://example.org/a b", "end"}));
+    EXPECT_EQ(One("slider GameManager.sliderLogoToFindClass[0]"), "0");
+    EXPECT_EQ(One("textcolor GameManager.textReponse").empty(), false);
+}
+
+TEST_F(ConsoleTest, PrintsLogLinesWithTheirLevelAndEscapedBreaks) {
+    List("log");
+    engine().log().info("two\nlines");
+    engine().log().warning("careful");
+    engine().log().error("broken");
+    EXPECT_EQ(List("log"), (Lines{"info: two\\nlines", "warning: careful", "error: broken", "end"}));
+    EXPECT_EQ(List("log"), Lines{"end"});
+}
+
+} // namespace
+} // namespace emblem
