@@ -1,6 +1,7 @@
 #include "engine/anim.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine::anim {
 

@@ -1,5 +1,7 @@
 #include "engine/audio.h"
 
+#include <utility>
+
 namespace engine::audio {
 
 void Source::play_one_shot(const std::string& clip_name) {

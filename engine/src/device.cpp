@@ -1,5 +1,7 @@
 #include "engine/device.h"
 
+#include <utility>
+
 namespace engine {
 
 Device::Device() : random_(std::random_device{}()) {}

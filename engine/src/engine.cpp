@@ -12,7 +12,7 @@ const std::filesystem::path* Sprites::file(const std::string& name) const {
 
 Engine::Engine(std::unique_ptr<Prefs> prefs) : prefs_(std::move(prefs)), runtime_(*this) {
     assert(prefs_ && "an Engine needs a preferences store (MemoryPrefs where nothing is saved)");
-    // The order of these hooks is part of the frame's contract (see runtime.h).
+    // runtime.h promises this order for the end of every frame.
     runtime_.add_end_of_frame_hook([this] { animators_.update(frame_seconds_); });
     runtime_.add_end_of_frame_hook([this] { audio_.update(); });
     runtime_.add_end_of_frame_hook([] { ui::collect_destroyed(); });

@@ -14,7 +14,13 @@ bool is_blank(char c) {
 }
 
 std::string quoted(std::string_view word) {
-    return "\"" + std::string(word) + "\"";
+    // NOTE: built by appending; `"\"" + std::string(word)` trips a false -Wrestrict in g++ 12.
+    std::string text;
+    text.reserve(word.size() + 2);
+    text += '"';
+    text += word;
+    text += '"';
+    return text;
 }
 } // namespace
 

@@ -22,11 +22,14 @@ Engine& SceneObject::engine() const {
 Runtime::~Runtime() {
     ++busy_;
     // A task frame's locals may still touch scene objects while they are destroyed, so the
-    // frames go first and the objects are detached afterwards.
-    std::vector<Waiting> tasks = std::move(tasks_);
-    tasks_.clear();
-    for (Waiting& task : tasks) {
-        if (task.handle) task.handle.destroy();
+    // frames go first and the objects are detached afterwards. A local's destructor could
+    // even start a task, hence the loop.
+    while (!tasks_.empty()) {
+        std::vector<Waiting> tasks = std::move(tasks_);
+        tasks_.clear();
+        for (Waiting& task : tasks) {
+            if (task.handle) task.handle.destroy();
+        }
     }
     for (SceneObject* object : objects_) {
         if (!object) continue;

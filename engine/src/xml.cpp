@@ -11,14 +11,20 @@ pugi::xml_node as_pugi(const void* node) {
     return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(node)));
 }
 
-void append_text(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        switch (child.type()) {
-        case pugi::node_pcdata:
-        case pugi::node_cdata: out += child.value(); break;
-        case pugi::node_element: append_text(child, out); break;
-        default: break;   // comments, processing instructions, declarations
+// Walks without recursion: a deeply nested document must not exhaust the stack.
+void append_text(pugi::xml_node top, std::string& out) {
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) out += node.value();
+        // Comments, processing instructions and declarations hold no text of the document.
+        if (type == pugi::node_element && node.first_child()) {
+            node = node.first_child();
+            continue;
         }
+        while (node != top && !node.next_sibling()) node = node.parent();
+        if (node == top) break;
+        node = node.next_sibling();
     }
 }
 

@@ -1,4 +1,5 @@
 // The console as other tools see it: a process that reads commands on standard input.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,7 @@
 namespace emblem {
 namespace {
 
-struct Run {
+struct Outcome {
     int status;
     std::string out;
     std::string err;
@@ -28,7 +29,7 @@ class ConsoleProcessTest : public ::testing::Test {
 protected:
     ConsoleProcessTest() : catalogue_(testing::WriteFixtureCatalogue(temp_.path() / "catalogue")) {}
 
-    Run Console(const std::string& input, const std::string& extra_options = "") {
+    Outcome Console(const std::string& input, const std::string& extra_options = "") {
         const auto in = temp_.path() / "in.txt", out = temp_.path() / "out.txt", err = temp_.path() / "err.txt";
         std::ofstream(in) << input;
         const std::string command = std::string("'") + EMBLEM_BINARY + "' --console --catalogue '" +

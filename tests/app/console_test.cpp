@@ -79,7 +79,9 @@ TEST_F(ConsoleTest, PlaysTheRoadOfOneSpecialModeFindInLevelThree) {
         EXPECT_EQ(One("tap GameManager.choixLettresModes/" + std::to_string(i)), "ok");
     EXPECT_EQ(One("pref isLogoModesniv3lock5"), "1");
     EXPECT_EQ(One("pref LogosCountDeblockOnNivModes2"), "1");
-    EXPECT_EQ(One("pref LogosFindCountTotalModes"), "5");
+    // The total rises from the in-memory copy loaded at start (0), not from the value set here.
+    EXPECT_EQ(One("pref LogosFindCountTotalModes"), "1");
+    EXPECT_EQ(One("get GameManager.LogosFindCountTotalModes"), "1");
     EXPECT_EQ(One("key back"), "ok");
     EXPECT_EQ(One("get MenuManager.where"), "7");
     EXPECT_EQ(One("text GameManager.textNBLogosModesDeblockChoix"), "1 / 20");

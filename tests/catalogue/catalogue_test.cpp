@@ -38,10 +38,11 @@ TEST_F(CatalogueTest, LoadsTheFixtureWithItsLevelsInOrder) {
     EXPECT_EQ(catalogue.classic[2].threshold, 6);
     EXPECT_EQ(catalogue.modes[4].logos[19].name, testing::FixtureName(true, 5, 19));
     EXPECT_FLOAT_EQ(catalogue.classic[0].colour.g, 0xAA / 255.0f);
-    // The seven-word name is allowed, with a warning that names where it is.
-    ASSERT_EQ(catalogue.warnings.size(), 1u);
+    // The seven-word names (level 1 of each category) are allowed, with warnings naming where.
+    ASSERT_EQ(catalogue.warnings.size(), 2u);
     EXPECT_NE(catalogue.warnings[0].find("classic level 1, logo 9, field \"name\""), std::string::npos)
         << catalogue.warnings[0];
+    EXPECT_NE(catalogue.warnings[1].find("special mode level 1, logo 9"), std::string::npos) << catalogue.warnings[1];
 }
 
 TEST(PoolSize, FollowsTheLengthOfTheName) {
@@ -110,7 +111,7 @@ TEST_F(CatalogueTest, RefusesAPictureThatIsNotAPng) {
 TEST(CatalogueParse, ReportsMalformedJsonWithLineAndColumn) {
     auto parsed = TryParseCatalogue("{\n  \"classic\": {\n    \"levels\": [ 1, ]\n", ".", "broken.json");
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.error().find("catalogue broken.json: malformed JSON at line 3, column 19"), std::string::npos)
+    EXPECT_NE(parsed.error().find("catalogue broken.json: malformed JSON at line 3, column 20"), std::string::npos)
         << parsed.error();
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+// The game's window: SDL video, the renderer, the player's input (mouse, touch, wheel, the
+// back key), sound, captures and the paced frame loop.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/result.h"
+#include "engine/sdl/input.h"
+#include "engine/sdl/renderer.h"
+
+namespace engine::sdl {
+
+struct WindowOptions {
+    std::string title = "Emblem";
+    int width = 540, height = 960;
+    RendererOptions renderer;
+    /// Whether the player's taps, scrolls and back key reach the game (off for scripts).
+    bool player_input = true;
+};
+
+class Window {
+public:
+    /// Starts SDL's video and opens a resizable window drawing `root`. Fails, saying why,
+    /// when there is no display.
+    static Result<std::unique_ptr<Window>> try_open(Engine& engine, ui::Node& root, WindowOptions options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Plays until the window is closed: events, the game's frame, drawing, then sleep until
+    /// the next frame at the engine's target frame rate.
+    void run();
+
+    /// Handles the pending events; false once the window was asked to close.
+    bool poll_events();
+    /// Delivers the player's queued taps (see Pointer::deliver).
+    void deliver_taps(double frame_seconds);
+    /// Draws the frame unless it looks like the last one, writes a capture the game asked for
+    /// into the device's data folder, and presents.
+    void draw_frame();
+    /// Draws the frame in full and writes it as a PNG at `file`.
+    Status capture(const std::filesystem::path& file);
+
+    Renderer& renderer() { return *renderer_; }
+    bool closed() const { return closed_; }
+
+private:
+    struct Native;
+    Window(Engine& engine, ui::Node& root, WindowOptions options);
+    void to_canvas(float window_x, float window_y, float& canvas_x, float& canvas_y) const;
+
+    Engine& engine_;
+    ui::Node& root_;
+    WindowOptions options_;
+    std::unique_ptr<Native> native_;
+    std::unique_ptr<Renderer> renderer_;
+    Pointer pointer_;
+    bool closed_ = false;
+    bool force_redraw_ = true;
+    long long finger_ = -1;   // the finger being followed; others are ignored
+};
+
+} // namespace engine::sdl

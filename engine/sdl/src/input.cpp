@@ -1,0 +1,95 @@
+#include "engine/sdl/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::sdl {
+
+namespace {
+ui::Node* find_scrolling(ui::Node& node, float x, float y) {
+    if (!node.active) return nullptr;
+    const bool inside = node.placed.contains(x, y);
+    if (!node.clip_children || inside) {
+        const auto& children = node.children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (ui::Node* found = find_scrolling(**child, x, y)) return found;
+        }
+    }
+    return node.layout.scrolls && inside ? &node : nullptr;
+}
+} // namespace
+
+ui::Node* scroll_target(ui::Node& root, float x, float y) {
+    return root.active_in_hierarchy() ? find_scrolling(root, x, y) : nullptr;
+}
+
+float Pointer::max_scroll(const ui::Node& container) {
+    // Placed rects already include the current scroll: undo it to measure the content.
+    const float top = container.placed.y - container.scroll_y;
+    float bottom = 0;
+    for (const auto& child : container.children()) {
+        if (child->active) bottom = std::max(bottom, child->placed.y - child->offset_y + child->placed.height - top);
+    }
+    if (bottom > 0) bottom += container.layout.padding;
+    return std::max(0.0f, bottom - container.placed.height);
+}
+
+void Pointer::scroll_to(ui::Node& container, float scroll_y) {
+    container.scroll_y = std::clamp(scroll_y, 0.0f, max_scroll(container));
+}
+
+void Pointer::press(ui::Node& root, float x, float y) {
+    pressed_ = true;
+    dragging_ = false;
+    press_x_ = x;
+    press_y_ = y;
+    ui::update_layout(root, canvas_);
+    ui::Node* target = scroll_target(root, x, y);
+    scrolled_ = target ? target->ref() : ui::NodeRef();
+    press_scroll_ = target ? target->scroll_y : 0;
+}
+
+void Pointer::move(ui::Node& root, float x, float y) {
+    if (!pressed_) return;
+    if (!dragging_ && std::hypot(x - press_x_, y - press_y_) > kDragThreshold) dragging_ = true;
+    ui::Node* container = scrolled_.get();
+    if (!dragging_ || !container) return;
+    ui::update_layout(root, canvas_);
+    scroll_to(*container, press_scroll_ - (y - press_y_));
+}
+
+void Pointer::release(float x, float y) {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (!dragging_) taps_.push_back({x, y});
+    dragging_ = false;
+}
+
+void Pointer::wheel(ui::Node& root, float x, float y, float notches) {
+    ui::update_layout(root, canvas_);
+    if (ui::Node* container = scroll_target(root, x, y)) scroll_to(*container, container->scroll_y - notches * kWheelStep);
+}
+
+int Pointer::deliver(ui::Node& root, const anim::Animators& animators, double frame_seconds) {
+    if (taps_.empty()) return 0;
+    if (animators.busy() && waited_ < kMaxTapWait) {
+        waited_ += frame_seconds;
+        return 0;
+    }
+    waited_ = 0;
+    int delivered = 0;
+    // A tap that starts a slide holds back the taps after it until that slide ends too.
+    std::size_t next = 0;
+    while (next < taps_.size()) {
+        const Tap tap = taps_[next++];
+        ui::update_layout(root, canvas_);
+        if (ui::Node* target = ui::hit_test(root, tap.x, tap.y)) {
+            if (ui::tap(*target) == ui::TapResult::Handled) ++delivered;
+        }
+        if (animators.busy()) break;
+    }
+    taps_.erase(taps_.begin(), taps_.begin() + static_cast<std::ptrdiff_t>(next));
+    return delivered;
+}
+
+} // namespace engine::sdl

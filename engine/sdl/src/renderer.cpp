@@ -1,0 +1,214 @@
+#include "engine/sdl/renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "caches.h"
+
+namespace engine::sdl {
+
+struct Renderer::Caches {
+    Caches(SDL_Renderer& renderer, const Sprites& sprites, const std::filesystem::path& fonts)
+        : pictures(renderer, sprites), shapes(renderer), texts(renderer, fonts) {}
+    detail::Pictures pictures;
+    detail::Shapes shapes;
+    detail::Texts texts;
+};
+
+namespace {
+
+Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+
+SDL_Rect to_sdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
+
+void tint(SDL_Texture* texture, const ui::Color& color) {
+    SDL_SetTextureColorMod(texture, channel(color.r), channel(color.g), channel(color.b));
+    SDL_SetTextureAlphaMod(texture, channel(color.a));
+}
+
+bool covers_canvas(const DrawItem& item, float width, float height) {
+    return item.kind == DrawItem::Kind::Fill && item.color.a >= 1 && item.corner_radius <= 0 && item.clip < 0 &&
+           item.rect.x <= 0 && item.rect.y <= 0 && item.rect.x + item.rect.width >= width &&
+           item.rect.y + item.rect.height >= height;
+}
+
+} // namespace
+
+Renderer::Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options)
+    : engine_(engine), renderer_(&renderer), options_(std::move(options)) {
+    caches_ = std::make_unique<Caches>(renderer, engine_.sprites(), options_.fonts_folder);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+}
+
+Renderer::~Renderer() {
+    caches_.reset();   // textures go before their renderer
+    if (owns_renderer_) SDL_DestroyRenderer(renderer_);
+    if (target_) SDL_FreeSurface(target_);
+}
+
+Result<std::unique_ptr<Renderer>> Renderer::try_create_offscreen(Engine& engine, int width, int height,
+                                                                 RendererOptions options) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!target) return Error{std::string("cannot make an off-screen picture: ") + SDL_GetError()};
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    if (!renderer) {
+        SDL_FreeSurface(target);
+        return Error{std::string("cannot make a software renderer: ") + SDL_GetError()};
+    }
+    std::unique_ptr<Renderer> made(new Renderer(engine, *renderer, std::move(options)));
+    made->target_ = target;
+    made->owns_renderer_ = true;
+    return made;
+}
+
+Result<std::unique_ptr<Renderer>> Renderer::try_create(Engine& engine, SDL_Renderer& renderer, RendererOptions options) {
+    return std::unique_ptr<Renderer>(new Renderer(engine, renderer, std::move(options)));
+}
+
+const std::string& Renderer::font_error() const { return caches_->texts.error(); }
+
+std::size_t Renderer::cached_bytes() const { return caches_->pictures.cache().bytes(); }
+
+void Renderer::clear_caches() {
+    caches_->pictures.clear();
+    caches_->shapes.clear();
+    caches_->texts.clear();
+}
+
+bool Renderer::draw(ui::Node& root, Redraw redraw) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const Viewport view = Viewport::fit(options_.canvas_width, options_.canvas_height, width, height);
+    const ui::Rect canvas{0, 0, options_.canvas_width, options_.canvas_height};
+    ui::update_layout(root, canvas);
+    std::swap(previous_, current_);
+    build_draw_list(root, canvas, current_);
+    const bool unchanged = drawn_once_ && view == viewport_ && current_ == previous_;
+    viewport_ = view;
+    if (unchanged && redraw == Redraw::IfChanged) return false;
+    render_list();
+    drawn_once_ = true;
+    ++frames_drawn_;
+    return true;
+}
+
+void Renderer::render_list() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const bool full = viewport_.area == PixelRect{0, 0, width, height};
+    // A frame that starts with an opaque full-canvas fill paints every pixel itself.
+    if (!full || current_.items.empty() || !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
+        const ui::Color& bars = options_.letterbox;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, channel(bars.r), channel(bars.g), channel(bars.b), 255);
+        SDL_RenderClear(renderer_);
+    }
+    int clip = -2;
+    for (const DrawItem& item : current_.items) {
+        if (item.clip != clip) {
+            clip = item.clip;
+            PixelRect area = viewport_.area;
+            if (clip >= 0) {
+                const PixelRect inner = viewport_.to_pixel_edges(current_.clips[static_cast<std::size_t>(clip)]);
+                const int left = std::max(area.x, inner.x), top = std::max(area.y, inner.y);
+                const int right = std::min(area.x + area.width, inner.x + inner.width);
+                const int bottom = std::min(area.y + area.height, inner.y + inner.height);
+                area = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+            }
+            const SDL_Rect sdl_area = to_sdl(area);
+            SDL_RenderSetClipRect(renderer_, &sdl_area);
+        }
+        draw_item(item);
+    }
+}
+
+void Renderer::draw_item(const DrawItem& item) {
+    const PixelRect box = viewport_.to_pixels(item.rect);
+    if (box.width <= 0 || box.height <= 0) return;
+    const int radius = static_cast<int>(std::lround(item.corner_radius * viewport_.scale));
+
+    switch (item.kind) {
+    case DrawItem::Kind::Fill: {
+        if (radius <= 0) {
+            SDL_SetRenderDrawBlendMode(renderer_, item.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, channel(item.color.r), channel(item.color.g), channel(item.color.b),
+                                   channel(item.color.a));
+            const SDL_Rect rect = to_sdl(box);
+            SDL_RenderFillRect(renderer_, &rect);
+            return;
+        }
+        const detail::Entry& shape = caches_->shapes.get(box.width, box.height, radius);
+        if (!shape.texture) return;
+        tint(shape.texture.get(), item.color);
+        const SDL_Rect rect = to_sdl(box);
+        SDL_RenderCopy(renderer_, shape.texture.get(), nullptr, &rect);
+        return;
+    }
+    case DrawItem::Kind::Picture: {
+        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect);
+        if (!picture.texture) return;
+        tint(picture.texture.get(), item.color);
+        const SDL_Rect rect{box.x + (box.width - picture.width) / 2, box.y + (box.height - picture.height) / 2,
+                            picture.width, picture.height};
+        SDL_RenderCopy(renderer_, picture.texture.get(), nullptr, &rect);
+        return;
+    }
+    case DrawItem::Kind::Text: {
+        const int size = std::max(1, static_cast<int>(std::lround(item.text_size * viewport_.scale)));
+        const detail::Entry& text =
+            caches_->texts.get(item.content, size, item.weight, item.wrap, item.align, box.width, box.height);
+        if (!text.texture) return;
+        tint(text.texture.get(), item.color);
+        int x = box.x + (box.width - text.width) / 2;
+        if (item.align == ui::Text::Align::Left) x = box.x;
+        else if (item.align == ui::Text::Align::Right) x = box.x + box.width - text.width;
+        const SDL_Rect rect{x, box.y + (box.height - text.height) / 2, text.width, text.height};
+        SDL_RenderCopy(renderer_, text.texture.get(), nullptr, &rect);
+        return;
+    }
+    }
+}
+
+void Renderer::present() {
+    if (!target_) SDL_RenderPresent(renderer_);
+}
+
+Status Renderer::save_png(const std::filesystem::path& file) {
+    const PixelRect& area = viewport_.area;
+    detail::SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, area.width, area.height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!shot) return Error{std::string("cannot make the capture: ") + SDL_GetError()};
+    const SDL_Rect rect = to_sdl(area);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0)
+        return Error{std::string("cannot read the frame: ") + SDL_GetError()};
+    // The frame is opaque; what was read keeps whatever alpha the renderer had.
+    for (int y = 0; y < shot->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(shot->pixels) + y * shot->pitch);
+        for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
+    }
+    std::error_code ignored;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    // Written beside it, then renamed over it: a reader never sees half a picture.
+    const std::filesystem::path partial = file.string() + ".partial";
+    if (IMG_SavePNG(shot.get(), partial.string().c_str()) != 0)
+        return Error{"cannot write " + file.string() + ": " + IMG_GetError()};
+    std::error_code renamed;
+    std::filesystem::rename(partial, file, renamed);
+    if (renamed) return Error{"cannot write " + file.string() + ": " + renamed.message()};
+    return {};
+}
+
+Rgba Renderer::pixel_at(float canvas_x, float canvas_y) {
+    const SDL_Rect rect{static_cast<int>(viewport_.offset_x + canvas_x * viewport_.scale),
+                        static_cast<int>(viewport_.offset_y + canvas_y * viewport_.scale), 1, 1};
+    Uint32 pixel = 0;
+    if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return {};
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>(pixel & 0xFF),
+            static_cast<int>(pixel >> 24)};
+}
+
+} // namespace engine::sdl

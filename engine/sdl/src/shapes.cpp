@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "caches.h"
+
+namespace engine::sdl::detail {
+
+namespace {
+
+// Coverage (0..1) of the pixel at (x, y) by a rounded rectangle of that size: 1 away from the
+// corners, the antialiased distance to the corner's circle inside them.
+float coverage(int x, int y, int width, int height, int radius) {
+    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    const float r = static_cast<float>(radius);
+    float cx, cy;
+    if (px < r) cx = r;
+    else if (px > static_cast<float>(width) - r) cx = static_cast<float>(width) - r;
+    else return 1;
+    if (py < r) cy = r;
+    else if (py > static_cast<float>(height) - r) cy = static_cast<float>(height) - r;
+    else return 1;
+    const float distance = std::hypot(px - cx, py - cy);
+    return std::clamp(r - distance + 0.5f, 0.0f, 1.0f);
+}
+
+// Calls `each(x, y, coverage)` for the pixels of the corner squares only.
+template <typename Each>
+void for_corner_pixels(int width, int height, int radius, Each each) {
+    for (int y = 0; y < height; ++y) {
+        const bool corner_row = y < radius || y >= height - radius;
+        if (!corner_row) continue;
+        for (int x = 0; x < width; ++x) {
+            if (x >= radius && x < width - radius) {
+                x = width - radius - 1;
+                continue;
+            }
+            each(x, y, coverage(x, y, width, height, radius));
+        }
+    }
+}
+
+int clamp_radius(int width, int height, int radius) { return std::clamp(radius, 0, std::min(width, height) / 2); }
+
+} // namespace
+
+SurfacePtr make_rounded_rect(int width, int height, int radius) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) return nullptr;
+    radius = clamp_radius(width, height, radius);
+    auto* pixels = static_cast<unsigned char*>(surface->pixels);
+    for (int y = 0; y < height; ++y) std::memset(pixels + y * surface->pitch, 0xFF, static_cast<std::size_t>(width) * 4);
+    for_corner_pixels(width, height, radius, [&](int x, int y, float cover) {
+        auto* pixel = reinterpret_cast<Uint32*>(pixels + y * surface->pitch) + x;
+        *pixel = (static_cast<Uint32>(std::lround(cover * 255)) << 24) | 0x00FFFFFFu;
+    });
+    return surface;
+}
+
+void round_corners(SDL_Surface& surface, int radius) {
+    radius = clamp_radius(surface.w, surface.h, radius);
+    if (radius <= 0) return;
+    auto* pixels = static_cast<unsigned char*>(surface.pixels);
+    for_corner_pixels(surface.w, surface.h, radius, [&](int x, int y, float cover) {
+        auto* pixel = reinterpret_cast<Uint32*>(pixels + y * surface.pitch) + x;
+        const auto alpha = static_cast<Uint32>(std::lround(static_cast<float>(*pixel >> 24) * cover));
+        *pixel = (alpha << 24) | (*pixel & 0x00FFFFFFu);
+    });
+}
+
+Shapes::Shapes(SDL_Renderer& renderer) : renderer_(renderer), cache_(32u << 20) {}
+
+const Entry& Shapes::get(int width, int height, int radius) {
+    const std::string key = std::to_string(width) + "x" + std::to_string(height) + "r" + std::to_string(radius);
+    return cache_.get(key, [&] {
+        Entry entry;
+        SurfacePtr surface = make_rounded_rect(width, height, radius);
+        if (!surface) return entry;
+        entry.texture = make_texture(renderer_, *surface);
+        entry.width = width;
+        entry.height = height;
+        return entry;
+    });
+}
+
+TexturePtr make_texture(SDL_Renderer& renderer, SDL_Surface& surface) {
+    TexturePtr texture(SDL_CreateTextureFromSurface(&renderer, &surface));
+    if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+const Entry& TextureCache::get(const std::string& key, const std::function<Entry()>& make) {
+    if (auto found = entries_.find(key); found != entries_.end()) {
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->entry;
+    }
+    order_.push_front(Slot{key, make()});
+    entries_[key] = order_.begin();
+    bytes_ += static_cast<std::size_t>(order_.front().entry.width) * static_cast<std::size_t>(order_.front().entry.height) * 4;
+    // The entry just made stays, even alone over the budget.
+    while (bytes_ > budget_ && order_.size() > 1) {
+        const Slot& last = order_.back();
+        bytes_ -= static_cast<std::size_t>(last.entry.width) * static_cast<std::size_t>(last.entry.height) * 4;
+        entries_.erase(last.key);
+        order_.pop_back();
+    }
+    return order_.front().entry;
+}
+
+void TextureCache::clear() {
+    entries_.clear();
+    order_.clear();
+    bytes_ = 0;
+}
+
+} // namespace engine::sdl::detail

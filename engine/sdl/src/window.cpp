@@ -1,0 +1,164 @@
+#include "engine/sdl/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "engine/sdl/pacer.h"
+
+namespace engine::sdl {
+
+struct Window::Native {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+
+    ~Native() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
+
+Window::Window(Engine& engine, ui::Node& root, WindowOptions options)
+    : engine_(engine), root_(root), options_(std::move(options)),
+      pointer_(ui::Rect{0, 0, options_.renderer.canvas_width, options_.renderer.canvas_height}) {}
+
+Window::~Window() {
+    renderer_.reset();   // its textures go before the SDL renderer
+    native_.reset();
+}
+
+Result<std::unique_ptr<Window>> Window::try_open(Engine& engine, ui::Node& root, WindowOptions options) {
+    // A phone's back button arrives as a key; mouse events made up from touches are dropped
+    // below (touches are handled as touches).
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Error{SDL_GetError()};
+    std::unique_ptr<Window> window(new Window(engine, root, std::move(options)));
+    window->native_ = std::make_unique<Native>();
+    Native& native = *window->native_;
+    native.window = SDL_CreateWindow(window->options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     window->options_.width, window->options_.height,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!native.window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
+    native.renderer = SDL_CreateRenderer(native.window, -1, 0);
+    if (!native.renderer) native.renderer = SDL_CreateRenderer(native.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!native.renderer) return Error{std::string("cannot draw in the window: ") + SDL_GetError()};
+    auto renderer = Renderer::try_create(engine, *native.renderer, window->options_.renderer);
+    if (!renderer) return Error{renderer.error()};
+    window->renderer_ = renderer.release();
+    return window;
+}
+
+void Window::to_canvas(float window_x, float window_y, float& canvas_x, float& canvas_y) const {
+    // Window coordinates are in points; the renderer's output may have more pixels (HiDPI).
+    int points_w = 1, points_h = 1, pixels_w = 1, pixels_h = 1;
+    SDL_GetWindowSize(native_->window, &points_w, &points_h);
+    SDL_GetRendererOutputSize(native_->renderer, &pixels_w, &pixels_h);
+    const float px = window_x * static_cast<float>(pixels_w) / static_cast<float>(std::max(1, points_w));
+    const float py = window_y * static_cast<float>(pixels_h) / static_cast<float>(std::max(1, points_h));
+    renderer_->viewport().to_canvas(px, py, canvas_x, canvas_y);
+}
+
+bool Window::poll_events() {
+    SDL_Event event;
+    const bool input = options_.player_input;
+    while (SDL_PollEvent(&event)) {
+        float x = 0, y = 0;
+        switch (event.type) {
+        case SDL_QUIT: closed_ = true; break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                force_redraw_ = true;
+            break;
+        case SDL_KEYUP:
+            if (input && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+                engine_.device().release_back_key();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (!input || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            to_canvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+            pointer_.press(root_, x, y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (!input || event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+            to_canvas(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), x, y);
+            pointer_.move(root_, x, y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (!input || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            to_canvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+            pointer_.release(x, y);
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (!input) break;
+            int mouse_x = 0, mouse_y = 0;
+            SDL_GetMouseState(&mouse_x, &mouse_y);
+            to_canvas(static_cast<float>(mouse_x), static_cast<float>(mouse_y), x, y);
+            float notches = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            pointer_.wheel(root_, x, y, notches);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Touches made up from the mouse are already handled as mouse events.
+            if (!input || event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            if (event.type == SDL_FINGERDOWN && finger_ < 0) finger_ = static_cast<long long>(event.tfinger.fingerId);
+            if (static_cast<long long>(event.tfinger.fingerId) != finger_) break;
+            int points_w = 1, points_h = 1;
+            SDL_GetWindowSize(native_->window, &points_w, &points_h);
+            to_canvas(event.tfinger.x * static_cast<float>(points_w), event.tfinger.y * static_cast<float>(points_h), x, y);
+            if (event.type == SDL_FINGERDOWN) pointer_.press(root_, x, y);
+            else if (event.type == SDL_FINGERMOTION) pointer_.move(root_, x, y);
+            else {
+                pointer_.release(x, y);
+                finger_ = -1;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return !closed_;
+}
+
+void Window::deliver_taps(double frame_seconds) { pointer_.deliver(root_, engine_.animators(), frame_seconds); }
+
+void Window::draw_frame() {
+    auto request = engine_.device().take_capture_request();
+    const bool full = force_redraw_ || request.has_value();
+    const bool drew = renderer_->draw(root_, full ? Renderer::Redraw::Always : Renderer::Redraw::IfChanged);
+    force_redraw_ = false;
+    if (request) {
+        const std::filesystem::path file = engine_.device().data_folder() / *request;
+        if (Status saved = renderer_->save_png(file); !saved) engine_.log().warning("screen capture failed: " + saved.error());
+    }
+    if (drew) renderer_->present();
+}
+
+Status Window::capture(const std::filesystem::path& file) {
+    renderer_->draw(root_, Renderer::Redraw::Always);
+    Status saved = renderer_->save_png(file);
+    renderer_->present();
+    return saved;
+}
+
+void Window::run() {
+    engine_.device().set_url_opener([](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "emblem: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+    });
+    FramePacer pacer(FramePacer::Clock::now());
+    while (poll_events()) {
+        const double seconds = pacer.begin_frame(FramePacer::Clock::now());
+        deliver_taps(seconds);
+        engine_.run_frame(seconds);
+        draw_frame();
+        // Sleep until the next frame is due: the processor rests between frames.
+        std::this_thread::sleep_until(pacer.next_deadline(FramePacer::Clock::now(), engine_.device().target_frame_rate()));
+    }
+    engine_.device().set_url_opener({});
+}
+
+} // namespace engine::sdl

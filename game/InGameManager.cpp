@@ -1,0 +1,132 @@
+// InGameManager: letter entry and the answer check (winning and leaving: InGameManager_win.cpp).
+#include "game/InGameManager.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/GameManager.h"
+#include "game/UiAccess.h"
+#include "menus/MenuManager.h"
+#include "menus/ParametreManager.h"
+#include "online/DatabaseManager.h"
+#include "online/PlayfabManager.h"
+
+namespace emblem {
+
+using namespace uiaccess;
+
+namespace {
+
+// A pool button is used exactly when its own image is fully transparent.
+bool IsUsed(engine::ui::Node& button) { return button.image && button.image->color.a == 0; }
+
+// The first inner image is the first image below the button's own one, depth first.
+Image* InnerImage(engine::ui::Node& button) { return button.image_at(button.image ? 1 : 0); }
+
+void SetUsable(engine::ui::Node& button, bool usable, Color ownColour) {
+    if (button.image) button.image->color = usable ? ownColour : engine::ui::kClear;
+    if (Image* inner = InnerImage(button)) inner->color = usable ? engine::ui::kWhite : engine::ui::kClear;
+    SetTextColor(button, usable ? engine::ui::kBlack : engine::ui::kClear);
+    if (button.button) button.button->interactable = usable;
+}
+
+NodeRef* TableEntry(std::vector<NodeRef>& table, const std::string& name) {
+    const auto position = ParsePosition(name);
+    return position ? EntryOf(table, *position) : nullptr;
+}
+
+// The typed answer: the slot texts in slot order (free slots add nothing, blank slots a blank).
+std::string TypedAnswer(const std::vector<NodeRef>& slots) {
+    std::string typed;
+    for (const NodeRef& slot : slots) {
+        if (slot) typed += TextOf(slot);
+    }
+    return typed;
+}
+
+} // namespace
+
+void InGameManager::OnSelectedLLettre(std::string numLettre) {
+    if (!gameManager) return;
+    GameManager& game = *gameManager;
+    const std::size_t length = game.responseToFind ? game.responseToFind->size() : 0;
+    NodeRef* freeSlot = nullptr;
+    if (lettreMise < static_cast<std::int64_t>(length)) {
+        for (NodeRef& slot : game.response) {
+            if (slot && TextOf(slot).empty()) {
+                freeSlot = &slot;
+                break;
+            }
+        }
+    }
+    if (freeSlot) {
+        NodeRef* entry = TableEntry(game.lettresChoix, numLettre);
+        if (!entry || !*entry) {
+            engine().log().warning("OnSelectedLLettre: no pool button " + numLettre);
+        } else if (IsUsed(**entry)) {
+            // Only a call from outside the game reaches a used button; its letter is already placed.
+            engine().log().warning("OnSelectedLLettre: pool button " + numLettre + " is already used");
+        } else {
+            engine::ui::Node& button = **entry;
+            if (parametreManager) parametreManager->PlayClick();
+            SetText(*freeSlot, TextOf(button.ref()));
+            ++lettreMise;
+            SetUsable(button, false, colorFondLettreChoix);
+            reponseEntre = TypedAnswer(game.response);
+        }
+    }
+    VerifyWin();
+}
+
+void InGameManager::RemoveLetters(std::string numReponse) {
+    if (!gameManager) return;
+    GameManager& game = *gameManager;
+    NodeRef* slot = TableEntry(game.response, numReponse);
+    if (!slot || !*slot) {
+        engine().log().warning("RemoveLetters: no answer slot " + numReponse);
+        return;
+    }
+    const std::string letter = TextOf(*slot);
+    if (letter == " " || letter.empty()) return;
+    SetText(*slot, "");
+    --lettreMise;
+    reponseEntre = TypedAnswer(game.response);
+
+    // The lowest used button showing the same letter comes back, whichever one filled the slot.
+    for (NodeRef& entry : game.lettresChoix) {
+        if (entry && IsUsed(*entry) && TextOf(entry) == letter) {
+            SetUsable(*entry, true, colorFondLettreChoix);
+            break;
+        }
+    }
+}
+
+void InGameManager::VerifyWin() {
+    if (!gameManager || !reponseEntre || reponseEntre->empty()) return;
+    if (gameManager->responseToFind && *reponseEntre == *gameManager->responseToFind) Win();
+}
+
+void InGameManager::RecompenseADS() { Win(); }
+
+void InGameManager::describe(engine::ClassInfo& info) {
+    info.field("colorFondLettreChoix", &colorFondLettreChoix)
+        .field("reponseEntre", &reponseEntre)
+        .field("lettreMise", &lettreMise)
+        .field("objectWinModes", &objectWinModes)
+        .field("objectWin", &objectWin)
+        .field("textInfo", &textInfo)
+        .field("textInfoModes", &textInfoModes)
+        .field("objetLoad", &objetLoad)
+        .field("objetLoadModes", &objetLoadModes);
+    info.operation("OnSelectedLLettre", *this, &InGameManager::OnSelectedLLettre)
+        .operation("RemoveLetters", *this, &InGameManager::RemoveLetters)
+        .operation("VerifyWin", *this, &InGameManager::VerifyWin)
+        .operation("RecompenseADS", *this, &InGameManager::RecompenseADS)
+        .operation("Win", *this, &InGameManager::Win)
+        .operation("QuitGame", *this, &InGameManager::QuitGame)
+        .operation("GetInfoLogo", *this, &InGameManager::GetInfoLogo)
+        .operation("LoadSetLogosInfoFinishGame", *this, &InGameManager::LoadSetLogosInfoFinishGame);
+}
+
+} // namespace emblem

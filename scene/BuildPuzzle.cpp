@@ -1,0 +1,116 @@
+// A puzzle screen: the top bar, the logo picture between its arrows, three rows of answer
+// slots, the letter pool, and the found panel that replaces slots and pool once solved.
+#include "scene/SceneBuilder.h"
+#include "scene/SpriteNames.h"
+
+namespace emblem {
+
+using namespace build;
+
+void SceneBuilder::build_puzzle(Node& layer, Category category) {
+    const bool modes = category == Category::Modes;
+    GameManager& game = scene.gameManager;
+    InGameManager& inGame = scene.inGameManager;
+    const float icon = look::kIconButtonSize;
+    const float bar_top = (look::kTopBarHeight - icon) / 2;
+
+    // Leaving by this control does what the back key does: the level screen is refreshed
+    // first, so a level opened by this find already shows open.
+    Node& back = add_back_button(layer, "ButtonBack");
+    bind(back, modes ? "GameManager.RefreshUIChoixNivModes" : "GameManager.RefreshUIChoixNivClass");
+    bind(back, "InGameManager.QuitGame");
+
+    Node& ad = AddButton(layer, {.name = "ButtonAd",
+                                 .rect = {kCanvasWidth - look::kMargin - icon, bar_top, icon, icon},
+                                 .corner_radius = icon / 2,
+                                 .icon = sprite::kVideo});
+    (modes ? game.buttonADSModes : game.buttonADSClass) = ad.ref();
+    bind(ad, "AdsManager.ShowRewardedAd");
+
+    if (!modes) {
+        // One screenshot control for the game, small and out of the way.
+        const float small = 100;
+        Node& shot = AddButton(layer, {.name = "ButtonScreenshot",
+                                       .rect = {kCanvasWidth - look::kMargin - icon - 30 - small, (look::kTopBarHeight - small) / 2,
+                                                small, small},
+                                       .color = look::kNeutral,
+                                       .corner_radius = small / 2,
+                                       .icon = sprite::kScreenshot});
+        game.buttonScreenshot = shot.ref();
+        bind(shot, "GameManager.screenShot");
+    }
+
+    const float picture_top = look::kTopBarHeight + 20;
+    Node& picture = AddImage(layer, {.name = "Logo",
+                                     .rect = CentredX(kCanvasWidth, picture_top, look::kPuzzlePictureSize, look::kPuzzlePictureSize),
+                                     .corner_radius = look::kTileRadius});
+    (modes ? game.imageShowLogoModes : game.imageShowLogo) = picture.ref();
+
+    const float arrow_top = picture_top + (look::kPuzzlePictureSize - icon) / 2;
+    Node& left = AddButton(layer, {.name = "ButtonLeft",
+                                   .rect = {look::kMargin, arrow_top, icon, icon},
+                                   .corner_radius = icon / 2,
+                                   .icon = sprite::kArrowLeft});
+    Node& right = AddButton(layer, {.name = "ButtonRight",
+                                    .rect = {kCanvasWidth - look::kMargin - icon, arrow_top, icon, icon},
+                                    .corner_radius = icon / 2,
+                                    .icon = sprite::kArrowRight});
+    (modes ? game.buttonLeftModes : game.buttonLeft) = left.ref();
+    (modes ? game.buttonRightModes : game.buttonRight) = right.ref();
+    bind(left, modes ? "GameManager.LeftModes" : "GameManager.Left");
+    bind(right, modes ? "GameManager.RightModes" : "GameManager.Right");
+
+    // Slots and pool: the game copies the templates in; the containers place them in order.
+    const float rows_top = picture_top + look::kPuzzlePictureSize + 50;
+    const float row_step = look::kSlotSize + look::kSlotSpacing;
+    engine::ui::NodeRef* rows[] = {modes ? &game.gridTrousL1Modes : &game.gridTrousL1,
+                                   modes ? &game.gridTrousL2Modes : &game.gridTrousL2,
+                                   modes ? &game.gridTrousL3Modes : &game.gridTrousL3};
+    for (int i = 0; i < 3; ++i) {
+        Node& row = AddContainer(layer, {.name = "SlotsRow" + std::to_string(i + 1),
+                                         .rect = {0, rows_top + static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
+                                         .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
+        *rows[i] = row.ref();
+    }
+    const float pool_top = rows_top + 3 * row_step + 30;
+    Node& pool = AddContainer(layer, {.name = "Pool",
+                                      .rect = {0, pool_top, kCanvasWidth, 3 * look::kPoolTileSize + 2 * look::kPoolTileSpacing},
+                                      .layout = {.kind = Layout::Kind::Grid,
+                                                 .spacing = look::kPoolTileSpacing,
+                                                 .columns = look::kPoolColumns,
+                                                 .cell_width = look::kPoolTileSize,
+                                                 .cell_height = look::kPoolTileSize}});
+    (modes ? game.choixLettresModes : game.choixLettres) = pool.ref();
+
+    // The found panel covers the place of slots and pool: the name, then "N players".
+    Node& found = AddNode(layer, {.name = "Found",
+                                  .rect = {0, rows_top, kCanvasWidth, kCanvasHeight - rows_top},
+                                  .active = false});
+    (modes ? inGame.objectWinModes : inGame.objectWin) = found.ref();
+    Node& name = AddText(found, {.name = "Name",
+                                 .rect = {look::kMargin, 60, kCanvasWidth - 2 * look::kMargin, 160},
+                                 .size = look::kFoundNameSize,
+                                 .weight = Text::Weight::Bold,
+                                 .wrap = true});
+    (modes ? game.textReponseModes : game.textReponse) = name.ref();
+
+    Node& by = AddContainer(found, {.name = "FoundBy",
+                                    .rect = {0, 260, kCanvasWidth, 90},
+                                    .layout = {.kind = Layout::Kind::Row, .spacing = 16}});
+    Node& players = AddText(by, {.name = "Count",
+                                 .rect = {0, 0, 220, 90},
+                                 .size = look::kButtonTextSize,
+                                 .align = Text::Align::Right,
+                                 .weight = Text::Weight::Bold});
+    (modes ? inGame.textInfoModes : inGame.textInfo) = players.ref();
+    Node& word = AddText(by, {.name = "Players", .rect = {0, 0, 600, 90}, .align = Text::Align::Left});
+    scene.xmlReader.textjoueurs.push_back(word.ref());
+
+    Node& loading = AddImage(found, {.name = "Loading",
+                                     .rect = CentredX(kCanvasWidth, 380, 110, 110),
+                                     .sprite = sprite::kSpinner,
+                                     .active = false});
+    (modes ? inGame.objetLoadModes : inGame.objetLoad) = loading.ref();
+}
+
+} // namespace emblem

@@ -1,0 +1,67 @@
+#pragma once
+// The scene's builder (internal to scene/). Scene::try_build loads what can fail first, then
+// runs the steps below in order; each screen has its own source file.
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "scene/Catalogue.h"
+#include "scene/Defs.h"
+#include "scene/Scene.h"
+#include "scene/Slides.h"
+
+namespace emblem {
+
+enum class Category { Classic, Modes };
+
+/// The address of the project's own credits page, opened by the credits panel's link.
+inline constexpr const char* kCreditsUrl = "https://example.org/emblem/credits";
+
+struct SceneBuilder {
+    using Node = engine::ui::Node;
+    using NodeRef = engine::ui::NodeRef;
+
+    engine::Engine& engine;
+    Scene& scene;
+    const Catalogue& catalogue;
+
+    // Scene.cpp: objects, data and wiring.
+    void describe_objects();                // runtime order and registry, before any binding
+    void wire_objects();                    // manager pointers
+    void fill_catalogue();
+    void register_sprites(const std::filesystem::path& data_folder);
+    void make_audio(const std::filesystem::path& generated_folder);
+    void make_animators(const SlideClips& slides);
+
+    // Look-independent pieces every screen uses (Scene.cpp).
+    /// A full-canvas screen layer; screens not in view wait off the canvas to the right.
+    Node& add_layer(const char* name, bool in_view);
+    /// The round back control of a screen's top bar (top-left).
+    Node& add_back_button(Node& parent, const char* name);
+    /// A full-canvas panel over the main menu: a dim backdrop that swallows taps and a centred
+    /// card `card_height` tall. Returns the card; the panel is its parent.
+    Node& add_panel(Node& parent, const char* name, float card_height, bool shown);
+    /// Adds a click handler that calls "Class.Operation ARGS" through the registry.
+    void bind(Node& control, const std::string& operation, const std::string& arguments = {});
+    /// True when a described scene object offers "Class.Operation".
+    bool offers(const std::string& operation) const;
+
+    // One source file per screen.
+    void build_templates();                            // BuildTemplates.cpp
+    void build_main_menu(Node& layer);                 // BuildMainMenu.cpp
+    void build_settings_panel(Node& layer);            // BuildPanels.cpp
+    void build_languages_panel(Node& layer);
+    void build_credits_panel(Node& layer);
+    void build_welcome_panel(Node& layer);
+    void build_notice_panel(Node& root);
+    void build_level_screen(Node& layer, Category category);   // BuildLevelScreen.cpp
+    void build_logo_grid(Node& layer, Category category);      // BuildLogoGrid.cpp
+    void build_puzzle(Node& layer, Category category);         // BuildPuzzle.cpp
+
+    /// The screen layers, for the animators.
+    struct Layers {
+        NodeRef menu, levels_classic, grid_classic, puzzle_classic, levels_modes, grid_modes, puzzle_modes;
+    } layers = {};
+};
+
+} // namespace emblem

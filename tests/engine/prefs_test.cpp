@@ -1,0 +1,203 @@
+// The saved preferences: the SQLite store on disk and the in-memory one.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <unistd.h>
+
+#include "engine/prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct PrefsTest : ::testing::Test {
+    fs::path folder;
+    fs::path store;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "emblem-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        store = folder / "saves" / "deeper" / "prefs.db";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<engine::Prefs> open() {
+        auto opened = engine::try_open_sqlite_prefs(store);
+        EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error());
+        return opened.ok() ? opened.release() : nullptr;
+    }
+};
+
+TEST_F(PrefsTest, CommittedValuesAreThereWhenTheFileIsOpenedAgain) {
+    const std::pair<std::string, std::int32_t> values[] = {
+        {"nivActu", 3},
+        {"lowest", std::numeric_limits<std::int32_t>::min()},
+        {"highest", std::numeric_limits<std::int32_t>::max()},
+        {"it's; DROP TABLE prefs; --", 7},   // keys travel as bound parameters, never as SQL
+        {"changed twice", 2},
+    };
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        prefs->set_int("changed twice", 1);
+        ASSERT_TRUE(prefs->commit().ok());
+        for (const auto& [key, value] : values) prefs->set_int(key, value);
+        EXPECT_EQ(prefs->get_int("nivActu"), 3) << "a write reads back before any commit";
+        const engine::Status committed = prefs->commit();
+        ASSERT_TRUE(committed.ok()) << committed.error();
+    }
+    auto again = open();
+    ASSERT_TRUE(again);
+    for (const auto& [key, value] : values) EXPECT_EQ(again->get_int(key), value) << key;
+    EXPECT_EQ(again->get_int("never written"), 0);
+}
+
+TEST_F(PrefsTest, WritesThatWereNeverCommittedAreNotSaved) {
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        prefs->set_int("kept", 1);
+        ASSERT_TRUE(prefs->commit().ok());
+        prefs->set_int("lost", 2);
+    }
+    auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_int("kept"), 1);
+    EXPECT_EQ(again->get_int("lost"), 0);
+}
+
+TEST_F(PrefsTest, ACommitWithNothingChangedSucceedsAndLeavesTheValues) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(prefs->commit().ok());
+    prefs->set_int("a", 5);
+    ASSERT_TRUE(prefs->commit().ok());
+    EXPECT_TRUE(prefs->commit().ok());
+    EXPECT_EQ(prefs->get_int("a"), 5);
+}
+
+std::string foreign_database(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.string().c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('mine');", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return read_bytes(file);
+}
+
+TEST_F(PrefsTest, AFileThatIsNotOurStoreIsRefusedByNameAndLeftUnchanged) {
+    std::mt19937 random(1);
+    std::string noise(4096, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    std::string broken_header = "SQLite format 3";
+    broken_header.push_back('\0');
+    broken_header += std::string(200, '\x7f');
+
+    struct Case {
+        const char* what;
+        std::string bytes;   // empty: made by foreign_database
+    };
+    const Case cases[] = {{"a short text", "hello, not a database"},
+                          {"random bytes", noise},
+                          {"a broken header", broken_header},
+                          {"another program's SQLite database", ""}};
+    fs::create_directories(store.parent_path());
+    for (const Case& c : cases) {
+        fs::remove(store);
+        const std::string before = c.bytes.empty() ? foreign_database(store) : c.bytes;
+        if (!c.bytes.empty()) write_bytes(store, c.bytes);
+
+        auto opened = engine::try_open_sqlite_prefs(store);
+
+        ASSERT_FALSE(opened.ok()) << c.what;
+        EXPECT_EQ(opened.error().rfind("cannot open saved preferences " + store.string() + ": ", 0), 0u)
+            << c.what << ": " << opened.error();
+        EXPECT_EQ(read_bytes(store), before) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(store.parent_path()), fs::directory_iterator()), 1)
+            << c.what << ": no journal or other file left beside it";
+    }
+}
+
+TEST_F(PrefsTest, ADamagedStoreOfOursIsRefusedAndLeftUnchanged) {
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        for (int i = 0; i < 500; ++i) prefs->set_int("key number " + std::to_string(i), i);
+        ASSERT_TRUE(prefs->commit().ok());
+    }
+    std::string bytes = read_bytes(store);
+    ASSERT_GT(bytes.size(), 4u * 4096) << "the store should span several pages";
+    std::fill(bytes.begin() + 3 * 4096, bytes.begin() + 4 * 4096, '\x55');   // one whole page
+    write_bytes(store, bytes);
+
+    auto opened = engine::try_open_sqlite_prefs(store);
+
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().rfind("cannot open saved preferences " + store.string() + ": ", 0), 0u) << opened.error();
+    EXPECT_EQ(read_bytes(store), bytes);
+}
+
+TEST_F(PrefsTest, AFailedCommitReturnsAnErrorAndIsTriedAgainLater) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    prefs->set_int("score", 12);
+    const engine::Status blocked = prefs->commit();
+    EXPECT_FALSE(blocked.ok());
+    EXPECT_NE(blocked.error().find(store.string()), std::string::npos) << blocked.error();
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(prefs->commit().ok());
+    prefs.reset();
+    auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_int("score"), 12);
+}
+
+TEST(MemoryPrefs, ReadsZeroForAbsentKeysAndTheLastValueWritten) {
+    engine::MemoryPrefs prefs;
+    EXPECT_EQ(prefs.get_int("absent"), 0);
+    prefs.set_int("key", 4);
+    prefs.set_int("key", -9);
+    EXPECT_EQ(prefs.get_int("key"), -9);
+    EXPECT_TRUE(prefs.commit().ok());
+}
+
+TEST(DataFolder, FollowsXdgDataHomeElseTheHomeFolder) {
+    const char* saved_xdg = std::getenv("XDG_DATA_HOME");
+    const char* saved_home = std::getenv("HOME");
+    const std::string xdg = saved_xdg ? saved_xdg : "", home = saved_home ? saved_home : "";
+
+    setenv("XDG_DATA_HOME", "/data/here", 1);
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(engine::default_data_folder(), fs::path("/data/here/emblem"));
+    setenv("XDG_DATA_HOME", "", 1);
+    EXPECT_EQ(engine::default_data_folder(), fs::path("/home/player/.local/share/emblem"));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(engine::default_data_folder(), fs::path("/home/player/.local/share/emblem"));
+
+    if (saved_xdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    if (saved_home) setenv("HOME", home.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// Placing objects on the canvas and finding what a tap lands on.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/ui.h"
+
+namespace {
+
+using engine::ui::Layout;
+using engine::ui::Node;
+using engine::ui::Rect;
+
+Node& sized(Node& parent, float width, float height) {
+    Node& child = parent.add_child("child");
+    child.rect = {0, 0, width, height};
+    return child;
+}
+
+std::vector<Rect> placed_children(const Node& node) {
+    std::vector<Rect> rects;
+    for (const auto& child : node.children()) rects.push_back(child->placed);
+    return rects;
+}
+
+TEST(UiLayout, RowCentresTheGroupAcrossAndEachChildDownTheContainer) {
+    Node row("row");
+    row.layout.kind = Layout::Kind::Row;
+    row.layout.spacing = 10;
+    sized(row, 100, 50);
+    sized(row, 200, 100);
+    sized(row, 100, 50);
+
+    // Group width 100 + 10 + 200 + 10 + 100 = 420 in a 1000-wide area starting at x 100.
+    engine::ui::update_layout(row, {100, 300, 1000, 200});
+
+    EXPECT_EQ(row.placed, (Rect{100, 300, 1000, 200}));
+    EXPECT_EQ(placed_children(row), (std::vector<Rect>{{390, 375, 100, 50}, {500, 350, 200, 100}, {710, 375, 100, 50}}));
+}
+
+TEST(UiLayout, ColumnStacksFromThePaddingAndCentresAcross) {
+    Node column("column");
+    column.layout = Layout{Layout::Kind::Column, 20, 1, 0, 0, 40};
+    sized(column, 200, 100);
+    sized(column, 400, 50);
+
+    engine::ui::update_layout(column, {0, 100, 1000, 1000});
+
+    EXPECT_EQ(placed_children(column), (std::vector<Rect>{{400, 140, 200, 100}, {300, 260, 400, 50}}));
+}
+
+TEST(UiLayout, GridFillsRowsOfCellsCentredAcrossAndScrolledUp) {
+    struct Case {
+        const char* what;
+        int children;
+        float scroll_y;
+        std::vector<Rect> expected;
+    };
+    // 3 columns of 100 x 80 cells, spacing 10, padding 20 in a 1000-wide area at (0, 0):
+    // a full row is 320 wide, so it starts at x 340.
+    const Case cases[] = {
+        {"two full rows", 5, 0,
+         {{340, 20, 100, 80}, {450, 20, 100, 80}, {560, 20, 100, 80}, {340, 110, 100, 80}, {450, 110, 100, 80}}},
+        {"scrolled by 30", 4, 30, {{340, -10, 100, 80}, {450, -10, 100, 80}, {560, -10, 100, 80}, {340, 80, 100, 80}}},
+        {"fewer children than columns centre what there is", 2, 0, {{395, 20, 100, 80}, {505, 20, 100, 80}}},
+    };
+    for (const Case& c : cases) {
+        Node grid("grid");
+        grid.layout = Layout{Layout::Kind::Grid, 10, 3, 100, 80, 20, true};
+        grid.scroll_y = c.scroll_y;
+        for (int i = 0; i < c.children; ++i) sized(grid, 7, 7);   // own sizes do not count in a grid
+        engine::ui::update_layout(grid, {0, 0, 1000, 1500});
+        EXPECT_EQ(placed_children(grid), c.expected) << c.what;
+    }
+}
+
+TEST(UiLayout, FreeChildrenSitAtTheirRectAndOffsetsCarryTheirDescendants) {
+    Node screen("screen");
+    Node& panel = screen.add_child("panel");
+    panel.rect = {50, 60, 300, 200};
+    Node& label = panel.add_child("label");
+    label.rect = {10, 20, 100, 30};
+    label.active = false;   // hidden objects are placed too
+
+    screen.offset_x = -1080;   // a slide moving the whole screen
+    label.offset_y = 5;
+    engine::ui::update_layout(screen, {0, 0, 1080, 1920});
+
+    EXPECT_EQ(screen.placed, (Rect{-1080, 0, 1080, 1920}));
+    EXPECT_EQ(panel.placed, (Rect{-1030, 60, 300, 200}));
+    EXPECT_EQ(label.placed, (Rect{-1020, 85, 100, 30}));
+}
+
+struct HitTest : ::testing::Test {
+    Node root{"root"};
+    Node* add_button(Node& parent, const char* name, Rect rect) {
+        Node& node = parent.add_child(name);
+        node.rect = rect;
+        node.button.emplace();
+        return &node;
+    }
+    Node* at(float x, float y) {
+        engine::ui::update_layout(root, {0, 0, 1000, 1000});
+        return engine::ui::hit_test(root, x, y);
+    }
+};
+
+TEST_F(HitTest, TheTopmostButtonWinsLaterSiblingsAndChildrenAbove) {
+    Node* under = add_button(root, "under", {0, 0, 500, 500});
+    Node* over = add_button(root, "over", {100, 100, 200, 200});
+    Node* child = add_button(*over, "child", {0, 0, 50, 50});
+
+    EXPECT_EQ(at(120, 120), child);
+    EXPECT_EQ(at(250, 250), over);
+    EXPECT_EQ(at(400, 400), under);
+    EXPECT_EQ(at(700, 700), nullptr);
+}
+
+TEST_F(HitTest, HiddenObjectsTheirChildrenAndNonInteractableButtonsAreSkipped) {
+    Node* under = add_button(root, "under", {0, 0, 500, 500});
+    Node* over = add_button(root, "over", {0, 0, 500, 500});
+    Node* child = add_button(*over, "child", {0, 0, 100, 100});
+
+    child->button->interactable = false;
+    EXPECT_EQ(at(50, 50), over);
+    over->active = false;
+    EXPECT_EQ(at(50, 50), under) << "a hidden object hides its children too";
+    under->button->interactable = false;
+    EXPECT_EQ(at(50, 50), nullptr);
+}
+
+TEST_F(HitTest, AClippingContainerHidesTheContentScrolledOutOfIt) {
+    Node& viewport = root.add_child("viewport");
+    viewport.rect = {0, 100, 500, 300};
+    viewport.clip_children = true;
+    Node* item = add_button(viewport, "item", {0, -80, 500, 200});
+
+    EXPECT_EQ(at(10, 50), nullptr) << "above the viewport";
+    EXPECT_EQ(at(10, 110), item);
+}
+
+} // namespace

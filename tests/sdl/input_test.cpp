@@ -1,0 +1,151 @@
+// Taps and scrolling from the pointer, including taps made while screens slide.
+#include <gtest/gtest.h>
+
+#include "engine/anim.h"
+#include "engine/sdl/input.h"
+
+namespace {
+
+using engine::sdl::Pointer;
+using engine::ui::Node;
+using engine::ui::Rect;
+
+constexpr Rect kCanvas{0, 0, 1080, 1920};
+
+Node& button(Node& parent, const std::string& name, Rect rect, int& taps) {
+    Node& node = parent.add_child(name);
+    node.rect = rect;
+    node.button = engine::ui::Button{};
+    node.button->on_click.push_back([&taps] { ++taps; });
+    return node;
+}
+
+void click(Pointer& pointer, Node& root, float x, float y) {
+    pointer.press(root, x, y);
+    pointer.release(x, y);
+}
+
+TEST(Pointer, ATapReachesTheTopmostControlThatTakesTaps) {
+    struct Case {
+        const char* what;
+        void (*change)(Node& top);
+        int top_taps, bottom_taps;
+    };
+    const Case cases[] = {
+        {"a shown control on top", [](Node&) {}, 1, 0},
+        {"a hidden control on top", [](Node& top) { top.active = false; }, 0, 1},
+        {"a control on top that takes no taps", [](Node& top) { top.button->interactable = false; }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Node root("root");
+        engine::anim::Animators idle;
+        int bottom_taps = 0, top_taps = 0;
+        button(root, "bottom", {0, 0, 1080, 1920}, bottom_taps);
+        c.change(button(root, "top", {100, 100, 200, 200}, top_taps));
+        Pointer pointer(kCanvas);
+
+        click(pointer, root, 150, 150);
+        EXPECT_EQ(pointer.deliver(root, idle, 1.0 / 90), c.top_taps + c.bottom_taps) << c.what;
+
+        EXPECT_EQ(top_taps, c.top_taps) << c.what;
+        EXPECT_EQ(bottom_taps, c.bottom_taps) << c.what;
+    }
+}
+
+// A scrolling column 1000 high holding 10 blocks of 250 with spacing 30 and padding 40:
+// content 40 + 10 * 250 + 9 * 30 + 40 = 2850, so it scrolls by at most 1850.
+struct ScrollingColumn {
+    Node root{"root"};
+    Node* column = nullptr;
+    int taps = 0;
+
+    ScrollingColumn() {
+        column = &root.add_child("column");
+        column->rect = {0, 200, 1080, 1000};
+        column->clip_children = true;
+        column->layout = engine::ui::Layout{engine::ui::Layout::Kind::Column, 30, 1, 0, 0, 40, true};
+        for (int i = 0; i < 10; ++i) button(*column, std::to_string(i), {0, 0, 980, 250}, taps);
+        engine::ui::update_layout(root, kCanvas);
+    }
+};
+
+TEST(Pointer, ADragScrollsTheContainerUnderTheFingerWithinItsContentAndTapsNothing) {
+    ScrollingColumn screen;
+    Pointer pointer(kCanvas);
+    engine::anim::Animators idle;
+    EXPECT_FLOAT_EQ(Pointer::max_scroll(*screen.column), 1850);
+
+    pointer.press(screen.root, 500, 900);
+    pointer.move(screen.root, 500, 700);
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 200);
+    pointer.move(screen.root, 500, 1100);   // dragged back down past the top
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
+    pointer.move(screen.root, 500, -3000);  // and far up past the end
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 1850);
+    pointer.release(500, -3000);
+
+    EXPECT_EQ(pointer.deliver(screen.root, idle, 1.0 / 90), 0);
+    EXPECT_EQ(screen.taps, 0);
+}
+
+TEST(Pointer, AShakyTapIsStillATap) {
+    ScrollingColumn screen;
+    Pointer pointer(kCanvas);
+    engine::anim::Animators idle;
+    pointer.press(screen.root, 500, 400);
+    pointer.move(screen.root, 510, 410);
+    pointer.release(510, 410);
+    EXPECT_EQ(pointer.deliver(screen.root, idle, 1.0 / 90), 1);
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
+}
+
+TEST(Pointer, TheWheelScrollsInStepsWithinTheContent) {
+    ScrollingColumn screen;
+    Pointer pointer(kCanvas);
+    pointer.wheel(screen.root, 500, 600, -2);
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 2 * Pointer::kWheelStep);
+    pointer.wheel(screen.root, 500, 600, 5);
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
+    pointer.wheel(screen.root, 500, 1500, -2);   // below the column: nothing scrolls
+    EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
+}
+
+TEST(Pointer, ATapDuringASlideReachesWhatIsThereOnceTheSlideEnds) {
+    Node root("root");
+    int menu_taps = 0, levels_taps = 0;
+    Node& menu = root.add_child("menu");
+    menu.rect = kCanvas;
+    button(menu, "play", {0, 0, 1080, 400}, menu_taps);
+    Node& levels = root.add_child("levels");
+    levels.rect = kCanvas;
+    levels.offset_x = 1080;
+    button(levels, "level 1", {0, 0, 1080, 400}, levels_taps);
+
+    engine::anim::Animators animators;
+    auto& menu_animator = animators.create("menu", menu.ref());
+    menu_animator.set_clip("QM", {0, 0, -1080, 0, 0.3f, engine::anim::Easing::EaseOut});
+    auto& levels_animator = animators.create("levels", levels.ref());
+    levels_animator.set_clip("ECCD", {1080, 0, 0, 0, 0.3f, engine::anim::Easing::EaseOut});
+    menu_animator.set_trigger("QM");
+    levels_animator.set_trigger("ECCD");
+
+    Pointer pointer(kCanvas);
+    animators.update(1.0 / 90);
+    for (int frame = 0; frame < 10; ++frame) animators.update(1.0 / 90);
+    // Halfway through, the sliding-out menu still covers the point.
+    engine::ui::update_layout(root, kCanvas);
+    ASSERT_EQ(engine::ui::hit_test(root, 150, 200), menu.children()[0].get());
+    click(pointer, root, 150, 200);
+
+    int frames = 0;
+    while (pointer.pending_taps() > 0 && frames < 90) {
+        pointer.deliver(root, animators, 1.0 / 90);
+        animators.update(1.0 / 90);
+        ++frames;
+    }
+    EXPECT_EQ(menu_taps, 0);
+    EXPECT_EQ(levels_taps, 1);
+    EXPECT_LT(frames, 30) << "the tap waited for the slide, not for the longest wait";
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The canvas fitted to the window, and the frame pacer's clock arithmetic.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/sdl/pacer.h"
+#include "engine/sdl/viewport.h"
+
+namespace {
+
+using engine::sdl::PixelRect;
+using engine::sdl::Viewport;
+
+TEST(Viewport, FitsTheCanvasAndCentresItBetweenBars) {
+    struct Case {
+        int width, height;
+        float scale;
+        PixelRect area;
+    };
+    const Case cases[] = {
+        {540, 960, 0.5f, {0, 0, 540, 960}},        // the default window: no bars
+        {1080, 1080, 0.5625f, {236, 0, 608, 1080}},  // a square window: bars left and right
+        {1080, 2400, 1.0f, {0, 240, 1080, 1920}},    // a tall phone: bars above and below
+    };
+    for (const Case& c : cases) {
+        const Viewport view = Viewport::fit(1080, 1920, c.width, c.height);
+        EXPECT_FLOAT_EQ(view.scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(view.area, c.area) << c.width << "x" << c.height;
+    }
+}
+
+TEST(Viewport, MapsPixelsBackToTheCanvasPointsTheyShow) {
+    const Viewport view = Viewport::fit(1080, 1920, 1080, 1080);
+    float x = 0, y = 0;
+    view.to_canvas(236 + 540 * 0.5625f, 960 * 0.5625f, x, y);
+    EXPECT_FLOAT_EQ(x, 540);
+    EXPECT_FLOAT_EQ(y, 960);
+}
+
+TEST(Viewport, AMovingRectKeepsItsPixelSize) {
+    const Viewport view = Viewport::fit(1080, 1920, 540, 960);
+    for (float x = 0; x < 10; x += 0.37f) EXPECT_EQ(view.to_pixels({x, 0, 219, 219}).width, 110) << x;
+}
+
+using Clock = engine::sdl::FramePacer::Clock;
+using std::chrono::milliseconds;
+
+TEST(FramePacer, HandsOverTheRealFrameTimeWithinItsLimits) {
+    const Clock::time_point start{};
+    engine::sdl::FramePacer pacer(start);
+    EXPECT_NEAR(pacer.begin_frame(start + milliseconds(11)), 0.011, 1e-9);
+    EXPECT_NEAR(pacer.begin_frame(start + milliseconds(511)), 0.1, 1e-9);   // after a stall
+}
+
+TEST(FramePacer, KeepsASteadyGridOfDeadlinesAndStartsAfreshWhenFarBehind) {
+    const Clock::time_point start{};
+    engine::sdl::FramePacer pacer(start);
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 90));
+    // A frame that took 3 ms leaves the next deadline one period after the start, not after now.
+    EXPECT_EQ(pacer.next_deadline(start + milliseconds(3), 90), start + period);
+    EXPECT_EQ(pacer.next_deadline(start + period + milliseconds(4), 90), start + 2 * period);
+    // A frame that ran 100 ms late does not leave a burst of frames to catch up.
+    const auto late = start + milliseconds(130);
+    EXPECT_EQ(pacer.next_deadline(late, 90), late);
+}
+
+} // namespace
