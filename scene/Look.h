@@ -60,6 +60,7 @@ inline constexpr float kIconButtonSize = 140;          // back, settings, arrows
 inline constexpr float kCategoryButtonWidth = 800;
 inline constexpr float kCategoryButtonHeight = 200;
 inline constexpr float kPanelCardWidth = 940;
+inline constexpr float kCardPadding = 60;
 inline constexpr float kLevelBlockWidth = 980;
 inline constexpr float kLevelBlockHeight = 250;
 inline constexpr float kLevelBlockSpacing = 32;

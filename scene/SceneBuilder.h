@@ -41,6 +41,8 @@ struct SceneBuilder {
     /// A full-canvas panel over the main menu: a dim backdrop that swallows taps and a centred
     /// card `card_height` tall. Returns the card; the panel is its parent.
     Node& add_panel(Node& parent, const char* name, float card_height, bool shown);
+    /// The title line at the top of a panel's card.
+    Node& add_card_title(Node& card, float y);
     /// Adds a click handler that calls "Class.Operation ARGS" through the registry.
     void bind(Node& control, const std::string& operation, const std::string& arguments = {});
     /// True when a described scene object offers "Class.Operation".
@@ -50,10 +52,12 @@ struct SceneBuilder {
     void build_templates();                            // BuildTemplates.cpp
     void build_main_menu(Node& layer);                 // BuildMainMenu.cpp
     void build_settings_panel(Node& layer);            // BuildPanels.cpp
-    void build_languages_panel(Node& layer);
     void build_credits_panel(Node& layer);
     void build_welcome_panel(Node& layer);
-    void build_notice_panel(Node& root);
+    void build_languages_panel(Node& layer);           // BuildLanguages.cpp
+    /// The six language buttons, in language-id order; `welcome` picks the welcome panel's fields.
+    Node& add_language_buttons(Node& card, float y, bool welcome);
+    void build_notice_panel(Node& root);               // BuildNotice.cpp
     void build_level_screen(Node& layer, Category category);   // BuildLevelScreen.cpp
     void build_logo_grid(Node& layer, Category category);      // BuildLogoGrid.cpp
     void build_puzzle(Node& layer, Category category);         // BuildPuzzle.cpp

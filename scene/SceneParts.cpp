@@ -35,6 +35,13 @@ Node& SceneBuilder::add_panel(Node& parent, const char* name, float card_height,
                             .corner_radius = look::kCardRadius});
 }
 
+Node& SceneBuilder::add_card_title(Node& card, float y) {
+    return AddText(card, {.name = "Title",
+                          .rect = {0, y, card.rect.width, 110},
+                          .size = look::kTitleSize,
+                          .weight = Text::Weight::Bold});
+}
+
 bool SceneBuilder::offers(const std::string& operation) const {
     const std::size_t dot = operation.find('.');
     if (dot == std::string::npos) return false;

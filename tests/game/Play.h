@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "game/UiAccess.h"
 #include "tests/support/Fixture.h"
 
 namespace emblem::testing {

@@ -42,4 +42,24 @@ std::string KeyText(const LanguageEntries& entries, const std::string& key) {
     return "";
 }
 
+namespace {
+// Reads a positive decimal number at the front of `text` and drops it.
+std::optional<int> TakeNumber(std::string_view& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < 6 && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0) return std::nullopt;
+    const int value = std::stoi(std::string(text.substr(0, digits)));
+    text.remove_prefix(digits);
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+} // namespace
+
+std::optional<int> LineOfPlace(std::string_view message) {
+    const std::optional<int> line = TakeNumber(message);
+    if (!line || !message.starts_with(':')) return std::nullopt;
+    message.remove_prefix(1);
+    if (!TakeNumber(message) || !message.starts_with(": ") || message.size() <= 2) return std::nullopt;
+    return line;
+}
+
 } // namespace emblem::testing

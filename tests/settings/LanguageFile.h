@@ -2,7 +2,9 @@
 // Test-side reading of a language file, independent of XmlReader: every child element of
 // every "language" element, duplicates kept, so tests can say what the game should show.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,9 @@ std::string ReadWholeFile(const std::filesystem::path& file);
 std::vector<LanguageEntries> ReadLanguageEntries(const std::string& text);
 /// The text of `key` in `entries`, "" when absent.
 std::string KeyText(const LanguageEntries& entries, const std::string& key);
+
+/// The line of a "LINE:COLUMN: what" message (both from 1), or nullopt when it does not start so.
+std::optional<int> LineOfPlace(std::string_view message);
 
 /// Every key of a language, in the order the reader tests them.
 inline const std::vector<std::string> kLanguageKeys = {

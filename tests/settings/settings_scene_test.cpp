@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <regex>
 
 #include "tests/settings/LanguageFile.h"
 #include "tests/support/Fixture.h"
@@ -160,13 +159,14 @@ TEST_F(SettingsSceneTest, AnUnusableLanguageFileStopsTheSceneNamingTheFileAndThe
     struct Case {
         const char* file;
         const char* text;
-        const char* place;   // what the message must say after the file name
+        int line;   // 0: no language, so no place to name
     };
     const Case cases[] = {
-        {"broken.xml", "<languages>\n  <language>\n    <langues>x</langue>\n  </language>\n</languages>\n", R"(3:\d+: )"},
-        {"empty.xml", "<languages>\n  <langue/>\n</languages>\n", R"(.*"language")"},
+        {"broken.xml", "<languages>\n  <language>\n    <langues>x</langue>\n  </language>\n</languages>\n", 3},
+        {"empty.xml", "<languages>\n  <langue/>\n</languages>\n", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         const std::filesystem::path file = temp_.path() / c.file;
         std::ofstream(file) << c.text;
         engine::Engine own(std::make_unique<engine::MemoryPrefs>());
@@ -176,8 +176,13 @@ TEST_F(SettingsSceneTest, AnUnusableLanguageFileStopsTheSceneNamingTheFileAndThe
         options.data_folder = EMBLEM_DATA_DIR;
         options.generated_folder = EMBLEM_GENERATED_DATA_DIR;
         auto built = Scene::try_build(own, options);
-        ASSERT_FALSE(built) << c.file;
-        EXPECT_TRUE(std::regex_search(built.error(), std::regex(std::string(c.file) + ".*" + c.place))) << built.error();
+        ASSERT_FALSE(built);
+        const std::string& message = built.error();
+        const std::size_t named = message.find(file.string() + ": ");
+        ASSERT_NE(named, std::string::npos) << message;
+        const std::string rest = message.substr(named + file.string().size() + 2);
+        if (c.line > 0) EXPECT_EQ(LineOfPlace(rest), c.line) << message;
+        else EXPECT_NE(rest.find("\"language\""), std::string::npos) << message;
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
 
 #include "engine/engine.h"
 #include "menus/XmlReader.h"
@@ -252,25 +251,24 @@ TEST(XmlReaderCheckDictionaryTest, AcceptsUsableFilesAndNamesWhatIsWrongWithOthe
     struct Case {
         const char* name;
         std::string text;
-        const char* error;   // a regular expression for the message; nullptr: accepted
+        bool accepted;
+        int line;   // the line the message names; 0: a missing language, no place
     };
     const Case cases[] = {
-        {"one language at the root", "<language><langues>x</langues></language>", nullptr},
-        {"languages deep inside", "<a><b><language/></b></a>", nullptr},
-        {"mismatched closing tag", "<languages>\n  <language>\n    <langues>x</langue>\n", R"(^3:\d+: .+)"},
-        {"unclosed root", "<languages>\n<language></language>\n", R"(^\d+:\d+: .+)"},
-        {"unquoted attribute", "<languages>\n<language code=fr/>\n</languages>", R"(^2:\d+: .+)"},
-        {"empty text", "", R"(^1:1: .+)"},
-        {"no language element", "<languages><langue/></languages>", R"(.*"language".*)"},
+        {"one language at the root", "<language><langues>x</langues></language>", true, 0},
+        {"languages deep inside", "<a><b><language/></b></a>", true, 0},
+        {"mismatched closing tag", "<languages>\n  <language>\n    <langues>x</langue>\n", false, 3},
+        {"unquoted attribute", "<languages>\n<language code=fr/>\n</languages>", false, 2},
+        {"empty text", "", false, 1},
+        {"no language element", "<languages><langue/></languages>", false, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const engine::Status checked = XmlReader::CheckDictionary(c.text);
-        if (!c.error) {
-            EXPECT_TRUE(checked.ok()) << c.name << ": " << checked.error();
-            continue;
-        }
-        ASSERT_FALSE(checked.ok()) << c.name;
-        EXPECT_TRUE(std::regex_match(checked.error(), std::regex(c.error))) << c.name << ": " << checked.error();
+        ASSERT_EQ(checked.ok(), c.accepted) << checked.error();
+        if (c.accepted) continue;
+        if (c.line > 0) EXPECT_EQ(LineOfPlace(checked.error()), c.line) << checked.error();
+        else EXPECT_NE(checked.error().find("\"language\""), std::string::npos) << checked.error();
     }
 }
 

@@ -80,15 +80,13 @@ Entry Texts::render(const std::string& text, int pixel_size, ui::Text::Weight we
         }
     } else {
         // A line wider than its box is set smaller to fit (long names, long translations).
-        for (int attempt = 0; attempt < 4 && box_width > 0 && size > kSmallestSize; ++attempt) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
             TTF_Font* face = font(weight, size);
-            int width = 0, height = 0;
-            if (!face || TTF_SizeUTF8(face, text.c_str(), &width, &height) != 0 || width <= box_width) break;
-            size = std::max(kSmallestSize, std::min(size - 1, static_cast<int>(size * static_cast<double>(box_width) / width)));
+            if (!face) return entry;
+            surface.reset(TTF_RenderUTF8_Blended(face, text.c_str(), white));
+            if (!surface || box_width <= 0 || surface->w <= box_width || size <= kSmallestSize) break;
+            size = std::max(kSmallestSize, std::min(size - 1, static_cast<int>(size * static_cast<double>(box_width) / surface->w)));
         }
-        TTF_Font* face = font(weight, size);
-        if (!face) return entry;
-        surface.reset(TTF_RenderUTF8_Blended(face, text.c_str(), white));
     }
     if (!surface) return entry;
     entry.texture = make_texture(renderer_, *surface);

@@ -20,6 +20,13 @@ struct Window::Native {
     }
 };
 
+Result<std::unique_ptr<Video>> Video::try_start() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Error{SDL_GetError()};
+    return std::unique_ptr<Video>(new Video());
+}
+
+Video::~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+
 Window::Window(Engine& engine, ui::Node& root, WindowOptions options)
     : engine_(engine), root_(root), options_(std::move(options)),
       pointer_(ui::Rect{0, 0, options_.renderer.canvas_width, options_.renderer.canvas_height}) {}

@@ -20,6 +20,19 @@ struct WindowOptions {
     bool player_input = true;
 };
 
+/// SDL's video, started for as long as this object lives. Starting fails, with SDL's reason,
+/// on a machine without a display.
+class Video {
+public:
+    static Result<std::unique_ptr<Video>> try_start();
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+
+private:
+    Video() = default;
+};
+
 class Window {
 public:
     /// Starts SDL's video and opens a resizable window drawing `root`. Fails, saying why,

@@ -1,0 +1,98 @@
+// The game in a real window (SDL2 through engine/sdl/), and script mode: console commands run
+// against the live window, each frame drawn for real.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/App.h"
+#include "app/Console.h"
+#include "engine/sdl/mixer_output.h"
+#include "engine/sdl/window.h"
+
+namespace emblem {
+namespace {
+
+// Runs the script's lines as console commands; answers go to standard output. Blank lines and
+// lines starting with '#' are the script's own comments.
+int RunScript(std::istream& script, Game& game, engine::sdl::Window& window) {
+    engine::Engine& engine = *game.engine;
+    // Script frames advance virtual time, as in the console, so a script plays the same way on
+    // every machine; each frame is still drawn and shown.
+    ConsoleSession console(engine, *game.scene, [&] {
+        window.poll_events();
+        engine.run_frame(engine::Engine::kVirtualFrame);
+        window.draw_frame();
+    });
+    console.add_command("capture", [&](std::string_view file) -> std::vector<std::string> {
+        if (file.empty()) return {"error: capture needs a file name, e.g. capture menu.png"};
+        const engine::Status saved = window.capture(std::filesystem::path(file));
+        return {saved ? "ok" : "error: " + saved.error()};
+    });
+    window.draw_frame();
+    std::string line;
+    while (!window.closed() && std::getline(script, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        for (const auto& answer : console.execute(line)) std::cout << answer << '\n';
+        std::cout.flush();
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunWindow(const AppOptions& options) {
+    auto video = engine::sdl::Video::try_start();
+    if (!video) {
+        std::cerr << "emblem: no display available (" << video.error()
+                  << "); run under Xvfb, e.g. `xvfb-run build/emblem`, or use `--console`\n";
+        return 2;
+    }
+    std::ifstream script;
+    if (options.script) {
+        script.open(*options.script);
+        if (!script) {
+            std::cerr << "emblem: cannot read the script " << options.script->string() << "\n";
+            return 2;
+        }
+    }
+    auto made = TryMakeGame(options);
+    if (!made) {
+        std::cerr << "emblem: " << made.error() << "\n";
+        return 2;
+    }
+    Game& game = made.value();
+
+    engine::sdl::WindowOptions window_options;
+    window_options.width = options.window_width;
+    window_options.height = options.window_height;
+    window_options.renderer.canvas_width = kCanvasWidth;
+    window_options.renderer.canvas_height = kCanvasHeight;
+    window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    window_options.player_input = !options.script;
+    auto window = engine::sdl::Window::try_open(*game.engine, game.scene->root(), window_options);
+    if (!window) {
+        std::cerr << "emblem: " << window.error() << "\n";
+        return 2;
+    }
+    if (!window.value()->renderer().font_error().empty())
+        std::cerr << "emblem: " << window.value()->renderer().font_error() << "; texts are not drawn\n";
+
+    // Sound is there before the first frame: the before-first-frame step starts the music.
+    engine::sdl::install_mixer_output(*game.engine);
+    game.engine->start();
+    const int status = options.script ? RunScript(script, game, *window.value()) : (window.value()->run(), 0);
+
+    const engine::Status saved = game.engine->shutdown();
+    // The window draws the scene's tree and the scene's objects run on the engine: they go in
+    // that order.
+    window.value().reset();
+    game.scene.reset();
+    if (!saved) {
+        std::cerr << "emblem: " << saved.error() << "\n";
+        return 1;
+    }
+    return status;
+}
+
+} // namespace emblem

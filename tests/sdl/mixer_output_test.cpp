@@ -1,0 +1,118 @@
+// Sound through SDL_mixer, played into SDL's dummy audio driver (set by the test run).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdint>
+#include <fstream>
+
+#include "engine/engine.h"
+#include "engine/sdl/mixer_output.h"
+#include "tests/support/Fixture.h"
+
+namespace {
+
+using engine::sdl::mixer_volume;
+
+// Half a second of a quiet 440 Hz square wave: 16-bit mono PCM at 22050 Hz.
+void WriteWav(const std::filesystem::path& file) {
+    const std::uint32_t rate = 22050, samples = rate / 2, bytes = samples * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8);
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out.write("data", 4), u32(bytes);
+    for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i / 25) % 2 ? 2000 : -2000));
+}
+
+TEST(MixerVolume, ScalesZeroToOneOntoTheMixersRangeAndMutesToZero) {
+    struct Case {
+        bool mute;
+        float volume;
+        int expected;
+    };
+    const Case cases[] = {{false, 1, 128}, {false, 0.5f, 64}, {false, 0.6f, 77}, {false, 0, 0},
+                          {true, 1, 0},    {false, 2, 128},   {false, -1, 0}};
+    for (const Case& c : cases) {
+        engine::audio::Source source("Sons");
+        source.mute = c.mute;
+        source.volume = c.volume;
+        EXPECT_EQ(mixer_volume(source), c.expected) << "mute " << c.mute << " volume " << c.volume;
+    }
+}
+
+class MixerOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteWav(temp_.path() / "click.wav");
+        engine_.audio().register_clip("click", temp_.path() / "click.wav");
+        auto output = engine::sdl::try_open_mixer_output();
+        ASSERT_TRUE(output) << output.error();
+        engine_.audio().set_output(output.release());
+    }
+
+    emblem::testing::TempFolder temp_;
+    engine::Engine engine_{std::make_unique<engine::MemoryPrefs>()};
+};
+
+TEST_F(MixerOutputTest, OneShotsOverlapOnChannelsOfTheirOwn) {
+    auto& sounds = engine_.audio().create_source("Sons");
+    sounds.volume = 0.5f;
+    sounds.play_one_shot("click");
+    sounds.play_one_shot("click");
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    for (int channel = 0; channel < 2; ++channel) EXPECT_EQ(Mix_Volume(channel, -1), 64);
+}
+
+TEST_F(MixerOutputTest, MutingASourceSilencesWhatItPlaysAtTheNextFrame) {
+    auto& sounds = engine_.audio().create_source("Sons");
+    auto& other = engine_.audio().create_source("Musique");
+    sounds.play_one_shot("click");
+    other.play_one_shot("click");
+    sounds.mute = true;
+    engine_.run_frame(engine::Engine::kVirtualFrame);
+    EXPECT_EQ(Mix_Volume(0, -1), 0);
+    EXPECT_EQ(Mix_Volume(1, -1), 128) << "another source keeps its volume";
+    sounds.mute = false;
+    engine_.run_frame(engine::Engine::kVirtualFrame);
+    EXPECT_EQ(Mix_Volume(0, -1), 128);
+}
+
+TEST_F(MixerOutputTest, TheMusicSourceLoopsItsClipOnTheMusicChannelUntilStopped) {
+    auto& music = engine_.audio().create_source("Musique");
+    music.loop = true;
+    music.clip = "click";
+    music.volume = 0.25f;
+    music.play();
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(-1), 0) << "music is not a one-shot channel";
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    music.mute = true;
+    engine_.run_frame(engine::Engine::kVirtualFrame);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    music.stop();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+TEST(MixerOutputWithoutDevice, TheGameRunsSilentAfterOneLine) {
+    const char* before = SDL_getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    engine::Engine engine(std::make_unique<engine::MemoryPrefs>());
+    ::testing::internal::CaptureStderr();
+    const bool installed = engine::sdl::install_mixer_output(engine);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    SDL_setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(engine.audio().output(), nullptr);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no audio device"), std::string::npos) << said;
+    auto& sounds = engine.audio().create_source("Sons");
+    sounds.play_one_shot("click");   // recorded, and nothing breaks
+    EXPECT_EQ(sounds.take_started(), (std::vector<std::string>{"click"}));
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// Real pixels: small UI trees drawn off-screen with the software renderer.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/sdl/renderer.h"
+#include "tests/support/Fixture.h"
+
+namespace {
+
+using engine::sdl::Renderer;
+using engine::sdl::Rgba;
+using engine::ui::Color;
+using engine::ui::Node;
+using engine::ui::Rect;
+
+constexpr Color kPaper{1, 0.953f, 0.894f, 1};   // 255 243 228
+constexpr Rgba kPaperPixel{255, 243, 228, 255};
+
+engine::sdl::RendererOptions Options() {
+    engine::sdl::RendererOptions options;
+    options.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
+    options.letterbox = {0, 0, 0, 1};
+    return options;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void Open(int width = 1080, int height = 1920) {
+        auto made = Renderer::try_create_offscreen(engine_, width, height, Options());
+        ASSERT_TRUE(made) << made.error();
+        renderer_ = made.release();
+        ASSERT_EQ(renderer_->font_error(), "");
+    }
+
+    Node& Add(Node& parent, Rect rect, Color color, std::string sprite = {}, float radius = 0) {
+        Node& node = parent.add_child("node");
+        node.rect = rect;
+        node.image = engine::ui::Image{sprite, color, true, radius};
+        return node;
+    }
+
+    Node& Text(Node& parent, Rect rect, std::string text, float size, Color color) {
+        Node& node = parent.add_child("text");
+        node.rect = rect;
+        node.text = engine::ui::Text{};
+        node.text->text = std::move(text);
+        node.text->size = size;
+        node.text->color = color;
+        return node;
+    }
+
+    // Whether any pixel of the row at canvas height y, between x0 and x1, differs from `colour`.
+    bool RowHasOtherThan(float y, float x0, float x1, Rgba colour) {
+        for (float x = x0; x < x1; x += 1)
+            if (renderer_->pixel_at(x, y) != colour) return true;
+        return false;
+    }
+
+    engine::Engine engine_{std::make_unique<engine::MemoryPrefs>()};
+    emblem::testing::TempFolder temp_;
+    std::unique_ptr<Renderer> renderer_;
+    Node root_{"root"};
+};
+
+TEST_F(RendererTest, ScalesTheCanvasIntoTheOutputBetweenBars) {
+    Open(1080, 1080);   // a square output: the portrait canvas is 608 wide in the middle
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {0, 0, 540, 960}, {1, 0, 0, 1});   // the top-left quarter of the canvas
+    renderer_->draw(root_);
+
+    EXPECT_EQ(renderer_->viewport().area, (engine::sdl::PixelRect{236, 0, 608, 1080}));
+    EXPECT_EQ(renderer_->pixel_at(-100, 500), (Rgba{0, 0, 0, 255})) << "the bar left of the canvas";
+    EXPECT_EQ(renderer_->pixel_at(270, 480), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(renderer_->pixel_at(810, 1440), kPaperPixel);
+}
+
+TEST_F(RendererTest, RoundedTilesLeaveTheirCornersToWhatIsBehind) {
+    Open(540, 960);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 400, 400}, {0, 0, 1, 1}, {}, 80);
+    Add(root_, {600, 100, 400, 400}, {0, 0, 1, 0.5f}, {}, 80);
+    renderer_->draw(root_);
+
+    EXPECT_EQ(renderer_->pixel_at(104, 104), kPaperPixel);
+    EXPECT_EQ(renderer_->pixel_at(300, 300), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(renderer_->pixel_at(300, 104), (Rgba{0, 0, 255, 255})) << "the straight edge is square";
+    const Rgba half = renderer_->pixel_at(800, 300);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.b, 241, 2);
+}
+
+TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
+    Open(540, 960);
+    const auto file = temp_.path() / "logo.png";
+    emblem::testing::WriteTinyPng(file, {40, 160, 90});
+    engine_.sprites().add("pictures/logo.png", file);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 220, 220}, {1, 1, 1, 1}, "pictures/logo.png");
+    Add(root_, {400, 100, 220, 220}, {1, 1, 1, 0}, "pictures/logo.png");    // used: invisible
+    Add(root_, {700, 100, 220, 220}, {1, 0.5f, 1, 1}, "pictures/logo.png");  // tinted
+    Add(root_, {100, 500, 220, 220}, {1, 1, 1, 1}, "pictures/missing.png");  // nothing to draw
+    renderer_->draw(root_);
+
+    EXPECT_EQ(renderer_->pixel_at(110, 110), (Rgba{40, 160, 90, 255}));
+    EXPECT_EQ(renderer_->pixel_at(310, 310), (Rgba{40, 160, 90, 255}));
+    EXPECT_EQ(renderer_->pixel_at(330, 210), kPaperPixel) << "nothing beyond the picture's rect";
+    EXPECT_EQ(renderer_->pixel_at(510, 210), kPaperPixel);
+    EXPECT_EQ(renderer_->pixel_at(810, 210), (Rgba{40, 80, 90, 255}));
+    EXPECT_EQ(renderer_->pixel_at(210, 610), kPaperPixel);
+}
+
+TEST_F(RendererTest, EveryShippedSpriteDrawsSomething) {
+    Open(540, 960);
+    const Rgba magenta{255, 0, 255, 255};
+    Add(root_, {0, 0, 1080, 1920}, {1, 0, 1, 1});
+    Node& picture = Add(root_, {0, 0, 400, 400}, {1, 1, 1, 1});
+    int sprites = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(EMBLEM_DATA_DIR) / "sprites")) {
+        if (entry.path().extension() != ".svg") continue;
+        ++sprites;
+        engine_.sprites().add(entry.path().string(), entry.path());
+        picture.image->sprite = entry.path().string();
+        renderer_->draw(root_);
+        EXPECT_TRUE(RowHasOtherThan(200, 0, 400, magenta)) << entry.path().filename() << " draws nothing";
+    }
+    EXPECT_GE(sprites, 20);
+}
+
+TEST_F(RendererTest, TextsAreDrawnInTheirColourAndALongLineShrinksIntoItsBox) {
+    Open(540, 960);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Text(root_, {100, 100, 880, 120}, "Level 1", 80, {0, 0, 1, 1});
+    Text(root_, {390, 400, 300, 100}, "WWWWWWWWWWWW", 64, {0, 0, 0, 1});
+    renderer_->draw(root_);
+
+    bool found_blue = false;
+    for (float x = 300; x < 780 && !found_blue; x += 2)
+        for (float y = 110; y < 210 && !found_blue; y += 2) found_blue = renderer_->pixel_at(x, y) == Rgba{0, 0, 255, 255};
+    EXPECT_TRUE(found_blue);
+    EXPECT_TRUE(RowHasOtherThan(450, 390, 690, kPaperPixel));
+    EXPECT_FALSE(RowHasOtherThan(450, 0, 380, kPaperPixel)) << "the line spills out of its box on the left";
+    EXPECT_FALSE(RowHasOtherThan(450, 700, 1080, kPaperPixel)) << "the line spills out of its box on the right";
+}
+
+TEST_F(RendererTest, AClippingContainerCutsWhatOverhangsIt) {
+    Open(540, 960);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Node& list = root_.add_child("list");
+    list.rect = {0, 200, 1080, 600};
+    list.clip_children = true;
+    Add(list, {100, 500, 400, 400}, {0, 0, 1, 1});   // from 700 to 1100 on the canvas
+    renderer_->draw(root_);
+
+    EXPECT_EQ(renderer_->pixel_at(300, 780), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(renderer_->pixel_at(300, 820), kPaperPixel);
+}
+
+TEST_F(RendererTest, AnUnchangedFrameIsNotDrawnAgain) {
+    Open(540, 960);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Node& text = Text(root_, {100, 100, 880, 120}, "7 / 20", 80, {0, 0, 0, 1});
+
+    EXPECT_TRUE(renderer_->draw(root_));
+    EXPECT_FALSE(renderer_->draw(root_));
+    EXPECT_EQ(renderer_->frames_drawn(), 1);
+    text.text->text = "8 / 20";
+    EXPECT_TRUE(renderer_->draw(root_));
+    EXPECT_TRUE(renderer_->draw(root_, Renderer::Redraw::Always));
+    EXPECT_EQ(renderer_->frames_drawn(), 3);
+}
+
+TEST_F(RendererTest, ATriggerFiredTwiceBeforeItsAnimatorRunsSlidesTheScreenOnce) {
+    Open(540, 960);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Node& screen = Add(root_, {0, 0, 1080, 1920}, {0, 0.5f, 0, 1});
+    screen.offset_x = 1080;
+    auto& animator = engine_.animators().create("levels", screen.ref());
+    animator.set_clip("ECCD", {1080, 0, 0, 0, 0.3f, engine::anim::Easing::EaseOut});
+
+    animator.set_trigger("ECCD");
+    animator.set_trigger("ECCD");
+    // The point at x 100 turns green when the incoming screen reaches it, and stays green.
+    int covered_at = -1;
+    for (int frame = 0; frame < 60; ++frame) {
+        engine_.run_frame(engine::Engine::kVirtualFrame);
+        renderer_->draw(root_);
+        const bool green = renderer_->pixel_at(100, 960) == Rgba{0, 128, 0, 255};
+        if (green && covered_at < 0) covered_at = frame;
+        if (covered_at >= 0) {
+            EXPECT_TRUE(green) << "the screen slid in again at frame " << frame;
+        }
+    }
+    EXPECT_GE(covered_at, 10);
+    EXPECT_LE(covered_at, 30);
+    EXPECT_FALSE(engine_.animators().busy());
+}
+
+TEST_F(RendererTest, SavesTheCanvasAsAPngReplacingAnEarlierOne) {
+    Open(1080, 1080);
+    Add(root_, {0, 0, 1080, 1920}, {0, 0, 1, 1});
+    const auto file = temp_.path() / "shots" / "Screen.png";
+    std::filesystem::create_directories(file.parent_path());
+    emblem::testing::WriteTinyPng(file, {1, 2, 3});
+    renderer_->draw(root_);
+
+    ASSERT_TRUE(renderer_->save_png(file));
+
+    SDL_Surface* read = IMG_Load(file.string().c_str());
+    ASSERT_NE(read, nullptr) << IMG_GetError();
+    EXPECT_EQ(read->w, 608);   // the canvas, without the bars
+    EXPECT_EQ(read->h, 1080);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_ABGR8888, 0);
+    const auto* pixel = static_cast<const unsigned char*>(rgba->pixels) + 540 * rgba->pitch + 300 * 4;
+    EXPECT_EQ((Rgba{pixel[0], pixel[1], pixel[2], pixel[3]}), (Rgba{0, 0, 255, 255}));
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(read);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".partial"));
+}
+
+} // namespace
