@@ -38,6 +38,66 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
     return parts;
 }
 
+// The letter pool: the stored tokens in their stored order, none added, drawn or shuffled.
+void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
+    const std::vector<std::string> tokens = SplitAtBlanks(logo.lettersLogo);
+    int poolSize = PoolSize(logo.name.size());
+    if (static_cast<int>(tokens.size()) < poolSize) {
+        game.engine().log().warning("GenerateGame: \"" + logo.name + "\" has " + std::to_string(tokens.size()) +
+                                    " pool letters for " + std::to_string(poolSize) + " buttons");
+        poolSize = static_cast<int>(tokens.size());
+    }
+    const NodeRef& pool = isModes ? game.choixLettresModes : game.choixLettres;
+    if (!pool || !game.prefabLettreChoix) return;
+    for (int i = 0; i < poolSize && i < static_cast<int>(game.lettresChoix.size()); ++i) {
+        engine::ui::Node& button = engine::ui::instantiate(*game.prefabLettreChoix, *pool);
+        SetText(button.ref(), tokens[static_cast<std::size_t>(i)]);
+        button.name = std::to_string(i);
+        game.lettresChoix[static_cast<std::size_t>(i)] = button.ref();
+        if (!button.button) continue;
+        button.button->on_click.push_back([&game, self = button.ref()] {
+            if (self && game.inGameManager) game.inGameManager->OnSelectedLLettre(self->name);
+        });
+    }
+}
+
+// The answer slots, eight to a row whatever the words; then the blank slots between words.
+void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
+    const NodeRef* rows[] = {isModes ? &game.gridTrousL1Modes : &game.gridTrousL1,
+                             isModes ? &game.gridTrousL2Modes : &game.gridTrousL2,
+                             isModes ? &game.gridTrousL3Modes : &game.gridTrousL3};
+    std::vector<NodeRef>& response = game.response;
+    std::size_t slots = logo.name.size();
+    if (slots > response.size()) {
+        game.engine().log().warning("GenerateGame: \"" + logo.name + "\" needs " + std::to_string(slots) +
+                                    " answer slots, the screen has " + std::to_string(response.size()));
+        slots = response.size();
+    }
+    for (std::size_t p = 0; p < slots && game.prefabLettreReponse; ++p) {
+        const NodeRef& row = *rows[p < kSlotsPerRow ? 0 : p < 2 * kSlotsPerRow ? 1 : 2];
+        if (!row) continue;
+        engine::ui::Node& slot = engine::ui::instantiate(*game.prefabLettreReponse, *row);
+        slot.name = std::to_string(p);
+        response[p] = slot.ref();
+        if (!slot.button) continue;
+        slot.button->on_click.push_back([&game, self = slot.ref()] {
+            if (self && game.inGameManager) game.inGameManager->RemoveLetters(self->name);
+        });
+    }
+
+    // A name of seven words or more keeps its blanks as ordinary free slots.
+    const std::vector<std::string> words = SplitAtBlanks(logo.name);
+    if (words.size() < 2 || words.size() > 6) return;
+    std::size_t position = 0;
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        position += words[k - 1].size();
+        const std::size_t blank = position + (k - 1);
+        if (blank >= slots || !response[blank]) continue;
+        if (auto* image = response[blank]->image_at(0)) image->color = engine::ui::kClear;
+        SetText(response[blank], " ");
+    }
+}
+
 } // namespace
 
 const std::vector<Logos>* GameManager::ClassicList(std::int32_t levelNumber) const {
@@ -78,7 +138,6 @@ void GameManager::GenerateGame(std::int32_t num, const std::vector<Logos>& logos
     SetText(isModes ? textReponseModes : textReponse, "");
 
     responseToFind = logo->name;
-    const std::size_t length = logo->name.size();
 
     // The level is recognised by the identity of the list, never by its contents.
     nivActu = 1;
@@ -122,63 +181,8 @@ void GameManager::GenerateGame(std::int32_t num, const std::vector<Logos>& logos
     SetSprite(picture, logo->spriteLock);
     SetActive(adButton, true);
 
-    // Letter pool: the stored tokens in their stored order.
-    const std::vector<std::string> tokens = SplitAtBlanks(logo->lettersLogo);
-    const NodeRef& pool = isModes ? choixLettresModes : choixLettres;
-    int poolSize = PoolSize(length);
-    if (static_cast<int>(tokens.size()) < poolSize) {
-        engine().log().warning("GenerateGame: \"" + logo->name + "\" has " + std::to_string(tokens.size()) +
-                               " pool letters for " + std::to_string(poolSize) + " buttons");
-        poolSize = static_cast<int>(tokens.size());
-    }
-    if (pool && prefabLettreChoix) {
-        for (int i = 0; i < poolSize && i < static_cast<int>(lettresChoix.size()); ++i) {
-            engine::ui::Node& button = engine::ui::instantiate(*prefabLettreChoix, *pool);
-            SetText(button.ref(), tokens[static_cast<std::size_t>(i)]);
-            button.name = std::to_string(i);
-            lettresChoix[static_cast<std::size_t>(i)] = button.ref();
-            if (button.button) {
-                button.button->on_click.push_back([this, self = button.ref()] {
-                    if (self && inGameManager) inGameManager->OnSelectedLLettre(self->name);
-                });
-            }
-        }
-    }
-
-    // Answer slots, eight to a row.
-    const NodeRef* rows[] = {isModes ? &gridTrousL1Modes : &gridTrousL1, isModes ? &gridTrousL2Modes : &gridTrousL2,
-                             isModes ? &gridTrousL3Modes : &gridTrousL3};
-    std::size_t slots = length;
-    if (slots > response.size()) {
-        engine().log().warning("GenerateGame: \"" + logo->name + "\" needs " + std::to_string(length) +
-                               " answer slots, the screen has " + std::to_string(response.size()));
-        slots = response.size();
-    }
-    for (std::size_t p = 0; p < slots && prefabLettreReponse; ++p) {
-        const NodeRef& row = *rows[p < kSlotsPerRow ? 0 : p < 2 * kSlotsPerRow ? 1 : 2];
-        if (!row) continue;
-        engine::ui::Node& slot = engine::ui::instantiate(*prefabLettreReponse, *row);
-        slot.name = std::to_string(p);
-        response[p] = slot.ref();
-        if (slot.button) {
-            slot.button->on_click.push_back([this, self = slot.ref()] {
-                if (self && inGameManager) inGameManager->RemoveLetters(self->name);
-            });
-        }
-    }
-
-    // Blank slots between words; a name of seven words or more keeps its blanks as free slots.
-    const std::vector<std::string> words = SplitAtBlanks(logo->name);
-    if (words.size() >= 2 && words.size() <= 6) {
-        std::size_t position = 0;
-        for (std::size_t k = 1; k < words.size(); ++k) {
-            position += words[k - 1].size();
-            const std::size_t blank = position + (k - 1);
-            if (blank >= slots || !response[blank]) continue;
-            if (auto* image = response[blank]->image_at(0)) image->color = engine::ui::kClear;
-            SetText(response[blank], " ");
-        }
-    }
+    BuildPool(*this, *logo, isModes);
+    BuildSlots(*this, *logo, isModes);
 
     if (showAnim && menuManager) isOnModes ? menuManager->EnterGameModes() : menuManager->EnterGameClass();
 }

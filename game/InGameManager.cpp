@@ -7,10 +7,7 @@
 #include "engine/engine.h"
 #include "game/GameManager.h"
 #include "game/UiAccess.h"
-#include "menus/MenuManager.h"
 #include "menus/ParametreManager.h"
-#include "online/DatabaseManager.h"
-#include "online/PlayfabManager.h"
 
 namespace emblem {
 

@@ -132,6 +132,17 @@ TEST_F(WinTest, AWinWithNoPuzzleOpenWritesNothing) {
     }
 }
 
+TEST_F(WinTest, WithoutAnAdProviderTheAdButtonSaysSoAndGivesNoReward) {
+    Open(Mode::Classic, 0, 0);
+    TakeLog();
+    ASSERT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    const auto log = TakeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].level, engine::LogLevel::Info);
+    EXPECT_FALSE(inGame().objectWin->active);
+    EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 0);
+}
+
 TEST_F(WinTest, LeavingAPuzzleClearsItAndBringsBackItsGrid) {
     for (Mode mode : {Mode::Classic, Mode::Modes}) {
         SCOPED_TRACE(IsModes(mode) ? "modes" : "classic");

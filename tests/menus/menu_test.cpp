@@ -172,9 +172,12 @@ TEST_F(MenuTest, TheWelcomePanelShowsAtTheFirstLaunchOnly) {
     const auto store = temp_.path() / "prefs.sqlite";
     for (int launch = 1; launch <= 2; ++launch) {
         SCOPED_TRACE(launch);
+        // The previous launch ends first: its engine commits the store as it goes.
+        scene_.reset();
+        engine_.reset();
         auto opened = engine::try_open_sqlite_prefs(store);
         ASSERT_TRUE(opened) << opened.error();
-        Start(opened.release());   // the previous launch's engine commits its store as it goes
+        Start(opened.release());
         // Right after the creation step, before any frame or tap.
         EXPECT_EQ(menu().panelWelcome->active, launch == 1);
         EXPECT_EQ(prefs().get_int("Open1"), 1);

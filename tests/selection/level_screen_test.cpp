@@ -77,11 +77,12 @@ TEST_F(LevelScreenTest, ALevelUnlocksWhenTheSavedTotalReachesItsThreshold) {
         int totalOffset;   // saved total minus the level's threshold
         bool open;
     };
-    for (const Screen& s : Screens()) {
+    for (std::size_t screen = 0; screen < 2; ++screen) {
         for (const Case& c : {Case{2, -1, false}, Case{2, 0, true}, Case{1, 5, true}}) {
+            Start();
+            const Screen s = Screens()[screen];
             SCOPED_TRACE(std::string(IsModes(s.mode) ? "modes " : "classic ") + std::to_string(c.levelIndex) + " " +
                          std::to_string(c.totalOffset));
-            Start();
             const int threshold = s.thresholdStep * c.levelIndex;
             prefs().set_int(s.totalKey, threshold + c.totalOffset);
             prefs().set_int(s.counterKey + std::to_string(c.levelIndex), 2);

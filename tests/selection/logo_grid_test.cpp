@@ -132,17 +132,21 @@ TEST_F(LogoGridTest, TheRebuildAfterAPuzzleTakesTheLevelAsThePuzzleHoldsIt) {
         int value;       // nivActu: the classic level number, the special-mode level index
         int buttons;     // -1: refused, the grid stays as it was
     };
+    // Level 2 of each category is unlocked, level 3 is not.
     const Case cases[] = {
         {Mode::Classic, 1, 20},
-        {Mode::Classic, 3, -1},   // level 3 locked
+        {Mode::Classic, 2, 20},
+        {Mode::Classic, 3, -1},
         {Mode::Classic, 0, 0},    // no classic puzzle open: an empty grid all the same
         {Mode::Modes, 0, 20},
+        {Mode::Modes, 1, 20},
         {Mode::Modes, 2, -1},
-        {Mode::Modes, 7, 0},
+        {Mode::Modes, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(IsModes(c.mode) ? "modes " : "classic ") + std::to_string(c.value));
         Start();
+        Unlock(c.mode, 2);
         Enter(c.mode, 0);
         game().logoCount = 11;
         TakeTriggers();

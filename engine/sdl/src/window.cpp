@@ -10,19 +10,42 @@
 namespace engine::sdl {
 
 struct Window::Native {
+    std::unique_ptr<Video> video;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
 
     ~Native() {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 };
 
+namespace {
+// SDL falls back on its off-screen driver when no display answers: a window nobody sees. Those
+// drivers are only used when asked for by name (SDL_VIDEODRIVER=offscreen, as tests do).
+bool draws_nowhere(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+} // namespace
+
 Result<std::unique_ptr<Video>> Video::try_start() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Error{SDL_GetError()};
-    return std::unique_ptr<Video>(new Video());
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Error{SDL_GetError()};
+        return std::unique_ptr<Video>(new Video());
+    }
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        if (draws_nowhere(driver)) continue;
+        // Without WAYLAND_DISPLAY the Wayland client library prints its own complaint.
+        if (driver == "wayland" && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (started) return std::unique_ptr<Video>(new Video());
+        reasons += (reasons.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+    }
+    if (reasons.empty()) reasons = "no video driver";
+    return Error{reasons};
 }
 
 Video::~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
@@ -40,10 +63,12 @@ Result<std::unique_ptr<Window>> Window::try_open(Engine& engine, ui::Node& root,
     // A phone's back button arrives as a key; mouse events made up from touches are dropped
     // below (touches are handled as touches).
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Error{SDL_GetError()};
+    auto video = Video::try_start();
+    if (!video) return Error{"no display available (" + video.error() + ")"};
     std::unique_ptr<Window> window(new Window(engine, root, std::move(options)));
     window->native_ = std::make_unique<Native>();
     Native& native = *window->native_;
+    native.video = video.release();
     native.window = SDL_CreateWindow(window->options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      window->options_.width, window->options_.height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -152,12 +177,12 @@ Status Window::capture(const std::filesystem::path& file) {
     return saved;
 }
 
-void Window::run() {
+void Window::run(int frames) {
     engine_.device().set_url_opener([](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "emblem: cannot open %s: %s\n", url.c_str(), SDL_GetError());
     });
     FramePacer pacer(FramePacer::Clock::now());
-    while (poll_events()) {
+    for (int frame = 0; frame != frames && poll_events(); ++frame) {
         const double seconds = pacer.begin_frame(FramePacer::Clock::now());
         deliver_taps(seconds);
         engine_.run_frame(seconds);

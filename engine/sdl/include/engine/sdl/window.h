@@ -42,9 +42,10 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    /// Plays until the window is closed: events, the game's frame, drawing, then sleep until
-    /// the next frame at the engine's target frame rate.
-    void run();
+    /// Plays until the window is closed (or `frames` frames have run, when not negative):
+    /// events, the game's frame, drawing, then sleep until the next frame is due at the
+    /// engine's target frame rate.
+    void run(int frames = -1);
 
     /// Handles the pending events; false once the window was asked to close.
     bool poll_events();
