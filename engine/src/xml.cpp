@@ -51,7 +51,8 @@ Document::~Document() = default;
 Result<Document> Document::try_parse(std::string_view text) {
     Document parsed;
     // Comments are kept as nodes (they show up among children()), and inner_text skips them.
-    const unsigned options = pugi::parse_default | pugi::parse_comments;
+    // Blank-only text is text too: a key may hold a single blank, and "x" " " "y" joins to "x y".
+    const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata;
     const pugi::xml_parse_result result = parsed.impl_->document.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
     if (!result) return Error{position(text, result.offset) + ": " + result.description()};
     return parsed;

@@ -37,6 +37,9 @@ TEST(Xml, InnerTextJoinsAllTextBelowInDocumentOrderWithoutComments) {
         parse("<string name='intro'>Find <b>the <i>logo</i></b><!-- not shown --> now<![CDATA[ <fast>]]>!</string>");
     EXPECT_EQ(document.root().inner_text(), "Find the logo now <fast>!");
     EXPECT_EQ(parse("<a>caf&#233; &amp; th&#xE9;</a>").root().inner_text(), "caf\xC3\xA9 & th\xC3\xA9");
+    // Blank-only text counts: a lone blank, and the blank between two elements.
+    EXPECT_EQ(parse("<a> </a>").root().inner_text(), " ");
+    EXPECT_EQ(parse("<a><b>x</b> <c>y</c></a>").root().inner_text(), "x y");
 }
 
 TEST(Xml, ElementsNamedFindsEveryDepthInDocumentOrder) {

@@ -82,11 +82,13 @@ private:
     TextureCache cache_;
 };
 
-/// Rounded rectangles as white textures, tinted when drawn.
+/// Rounded corners as white textures, tinted when drawn: a circle whose quarters are the four
+/// corners of every rounded rectangle of that radius (the straight parts are plain fills).
 class Shapes {
 public:
     explicit Shapes(SDL_Renderer& renderer);
-    const Entry& get(int width, int height, int radius);
+    /// A white circle of diameter 2 * radius.
+    const Entry& circle(int radius);
     void clear() { cache_.clear(); }
 
 private:

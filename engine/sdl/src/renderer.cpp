@@ -133,19 +133,8 @@ void Renderer::draw_item(const DrawItem& item) {
 
     switch (item.kind) {
     case DrawItem::Kind::Fill: {
-        if (radius <= 0) {
-            SDL_SetRenderDrawBlendMode(renderer_, item.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawColor(renderer_, channel(item.color.r), channel(item.color.g), channel(item.color.b),
-                                   channel(item.color.a));
-            const SDL_Rect rect = to_sdl(box);
-            SDL_RenderFillRect(renderer_, &rect);
-            return;
-        }
-        const detail::Entry& shape = caches_->shapes.get(box.width, box.height, radius);
-        if (!shape.texture) return;
-        tint(shape.texture.get(), item.color);
-        const SDL_Rect rect = to_sdl(box);
-        SDL_RenderCopy(renderer_, shape.texture.get(), nullptr, &rect);
+        const int corner = std::min(radius, std::min(box.width, box.height) / 2);
+        fill_rounded(box, corner, item.color);
         return;
     }
     case DrawItem::Kind::Picture: {
@@ -171,6 +160,30 @@ void Renderer::draw_item(const DrawItem& item) {
         return;
     }
     }
+}
+
+void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& color) {
+    SDL_SetRenderDrawBlendMode(renderer_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+    const detail::Entry* circle = radius > 0 ? &caches_->shapes.circle(radius) : nullptr;
+    if (!circle || !circle->texture) {
+        const SDL_Rect rect = to_sdl(box);
+        SDL_RenderFillRect(renderer_, &rect);
+        return;
+    }
+    // Plain fills for the straight parts (the software renderer fills fast), the circle's
+    // quarters for the corners: blending only touches the corner pixels.
+    const int r = radius, x = box.x, y = box.y, w = box.width, h = box.height;
+    const SDL_Rect fills[] = {{x + r, y, w - 2 * r, r}, {x, y + r, w, h - 2 * r}, {x + r, y + h - r, w - 2 * r, r}};
+    for (const SDL_Rect& fill : fills) {
+        if (fill.w > 0 && fill.h > 0) SDL_RenderFillRect(renderer_, &fill);
+    }
+    tint(circle->texture.get(), color);
+    const SDL_Rect quarters[4][2] = {{{0, 0, r, r}, {x, y, r, r}},
+                                     {{r, 0, r, r}, {x + w - r, y, r, r}},
+                                     {{0, r, r, r}, {x, y + h - r, r, r}},
+                                     {{r, r, r, r}, {x + w - r, y + h - r, r, r}}};
+    for (const auto& [from, to] : quarters) SDL_RenderCopy(renderer_, circle->texture.get(), &from, &to);
 }
 
 void Renderer::present() {

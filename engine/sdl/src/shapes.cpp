@@ -70,15 +70,13 @@ void round_corners(SDL_Surface& surface, int radius) {
 
 Shapes::Shapes(SDL_Renderer& renderer) : renderer_(renderer), cache_(32u << 20) {}
 
-const Entry& Shapes::get(int width, int height, int radius) {
-    const std::string key = std::to_string(width) + "x" + std::to_string(height) + "r" + std::to_string(radius);
-    return cache_.get(key, [&] {
+const Entry& Shapes::circle(int radius) {
+    return cache_.get(std::to_string(radius), [&] {
         Entry entry;
-        SurfacePtr surface = make_rounded_rect(width, height, radius);
+        SurfacePtr surface = make_rounded_rect(2 * radius, 2 * radius, radius);
         if (!surface) return entry;
         entry.texture = make_texture(renderer_, *surface);
-        entry.width = width;
-        entry.height = height;
+        entry.width = entry.height = 2 * radius;
         return entry;
     });
 }

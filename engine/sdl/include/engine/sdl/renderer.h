@@ -75,6 +75,7 @@ private:
     Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options);
     void render_list();
     void draw_item(const DrawItem& item);
+    void fill_rounded(const PixelRect& box, int radius, const ui::Color& color);
 
     Engine& engine_;
     SDL_Renderer* renderer_;
