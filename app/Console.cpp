@@ -45,6 +45,17 @@ std::string FormatColor(const engine::ui::Color& c) {
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
+// Every answer line is one line: a line break inside a text is printed as the two characters
+// \n, so a driver reading one line per answer never takes the rest of a text for the next one.
+std::string OneLine(std::string_view text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') line += "\\n";
+        else if (c != '\r') line += c;
+    }
+    return line;
+}
+
 std::string Error(const std::string& message) { return "error: " + message; }
 
 std::optional<int> ParseIndex(std::string_view word) {
@@ -66,8 +77,8 @@ std::string FieldText(const engine::FieldRef& field) {
                 if constexpr (std::is_same_v<T, std::int32_t>) return std::to_string(*ref);
                 else if constexpr (std::is_same_v<T, bool>) return Bool(*ref);
                 else if constexpr (std::is_same_v<T, float>) return FormatNumber(*ref, 6);
-                else if constexpr (std::is_same_v<T, std::string>) return *ref;
-                else if constexpr (std::is_same_v<T, std::optional<std::string>>) return ref->has_value() ? **ref : "<none>";
+                else if constexpr (std::is_same_v<T, std::string>) return OneLine(*ref);
+                else if constexpr (std::is_same_v<T, std::optional<std::string>>) return ref->has_value() ? OneLine(**ref) : "<none>";
                 else if constexpr (std::is_same_v<T, engine::ui::Color>) return FormatColor(*ref);
                 else if constexpr (std::is_same_v<T, engine::ui::NodeRef>) return *ref ? (*ref)->name : "<none>";
                 else if constexpr (std::is_same_v<T, engine::anim::Animator*>) return *ref ? (*ref)->label() : "<none>";
@@ -182,7 +193,7 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
         if (!node) return no_object(rest);
         auto* text = node->first_text();
         if (!text) return one(Error("no text at " + std::string(rest)));
-        return one(command == "text" ? text->text : FormatColor(text->color));
+        return one(command == "text" ? OneLine(text->text) : FormatColor(text->color));
     }
     if (command == "active") {
         Node* node = resolve(rest);
@@ -240,14 +251,8 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     }
     if (command == "log") {
         std::vector<std::string> lines;
-        for (const auto& entry : engine_.log().take_unread()) {
-            std::string text;
-            for (char c : entry.text) {
-                if (c == '\n') text += "\\n";
-                else if (c != '\r') text += c;
-            }
-            lines.push_back(std::string(engine::Log::level_name(entry.level)) + ": " + text);
-        }
+        for (const auto& entry : engine_.log().take_unread())
+            lines.push_back(std::string(engine::Log::level_name(entry.level)) + ": " + OneLine(entry.text));
         lines.push_back("end");
         return lines;
     }

@@ -41,7 +41,7 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
 // The letter pool: the stored tokens in their stored order, none added, drawn or shuffled.
 void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
     const std::vector<std::string> tokens = SplitAtBlanks(logo.lettersLogo);
-    int poolSize = PoolSize(logo.name.size());
+    int poolSize = PoolSize(CharacterCount(logo.name));
     if (static_cast<int>(tokens.size()) < poolSize) {
         game.engine().log().warning("GenerateGame: \"" + logo.name + "\" has " + std::to_string(tokens.size()) +
                                     " pool letters for " + std::to_string(poolSize) + " buttons");
@@ -67,7 +67,7 @@ void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
                              isModes ? &game.gridTrousL2Modes : &game.gridTrousL2,
                              isModes ? &game.gridTrousL3Modes : &game.gridTrousL3};
     std::vector<NodeRef>& response = game.response;
-    std::size_t slots = logo.name.size();
+    std::size_t slots = CharacterCount(logo.name);
     if (slots > response.size()) {
         game.engine().log().warning("GenerateGame: \"" + logo.name + "\" needs " + std::to_string(slots) +
                                     " answer slots, the screen has " + std::to_string(response.size()));
@@ -90,7 +90,7 @@ void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
     if (words.size() < 2 || words.size() > 6) return;
     std::size_t position = 0;
     for (std::size_t k = 1; k < words.size(); ++k) {
-        position += words[k - 1].size();
+        position += CharacterCount(words[k - 1]);
         const std::size_t blank = position + (k - 1);
         if (blank >= slots || !response[blank]) continue;
         if (auto* image = response[blank]->image_at(0)) image->color = engine::ui::kClear;

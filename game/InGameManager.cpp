@@ -47,7 +47,7 @@ std::string TypedAnswer(const std::vector<NodeRef>& slots) {
 void InGameManager::OnSelectedLLettre(std::string numLettre) {
     if (!gameManager) return;
     GameManager& game = *gameManager;
-    const std::size_t length = game.responseToFind ? game.responseToFind->size() : 0;
+    const std::size_t length = game.responseToFind ? CharacterCount(*game.responseToFind) : 0;
     NodeRef* freeSlot = nullptr;
     if (lettreMise < static_cast<std::int64_t>(length)) {
         for (NodeRef& slot : game.response) {

@@ -52,6 +52,14 @@ inline std::optional<std::int32_t> ParsePosition(std::string_view name) {
     return value;
 }
 
+/// The length of a name in characters, as its answer slots count them: a UTF-8 letter such as
+/// "É" is one character (one slot), however many bytes it takes.
+inline std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 /// The entry `index` of a list, or nullptr when the list is too short (or index negative).
 template <typename List>
 auto* EntryOf(List& list, std::int64_t index) {

@@ -91,7 +91,9 @@ void SceneBuilder::build_level_screen(Node& layer, Category category) {
 
         Node& play = AddButton(block, {.name = "ButtonPlay",
                                        .rect = {width - 250, (height - 140) / 2, 220, 140},
+                                       .color = look::kCard,
                                        .label = true,
+                                       .label_color = look::kAccent,
                                        .active = open});
         texts.textjouer.push_back(LabelOf(play).ref());
         bind(play, modes ? "GameManager.EnterChoixLogoModes" : "GameManager.EnterChoixLogoClass", std::to_string(i));

@@ -10,7 +10,7 @@ void SceneBuilder::build_main_menu(Node& layer) {
     XmlReader& texts = scene.xmlReader;
 
     AddText(layer, {.name = "GameName",
-                    .rect = {0, 380, kCanvasWidth, 200},
+                    .rect = {0, 520, kCanvasWidth, 200},
                     .text = "EMBLEM",
                     .color = look::kAccent,
                     .size = look::kGameNameSize,
@@ -25,11 +25,14 @@ void SceneBuilder::build_main_menu(Node& layer) {
     bind(settings, "MenuManager.EnterParametre");
 
     const float width = look::kCategoryButtonWidth, height = look::kCategoryButtonHeight;
-    Node& classic = AddButton(layer, {.name = "ButtonClassic", .rect = CentredX(kCanvasWidth, 900, width, height), .label = true});
+    Node& classic = AddButton(layer, {.name = "ButtonClassic", .rect = CentredX(kCanvasWidth, 980, width, height), .label = true});
     texts.textjouer.push_back(LabelOf(classic).ref());
     bind(classic, "MenuManager.EnterChoixClassiques");
 
-    Node& modes = AddButton(layer, {.name = "ButtonModes", .rect = CentredX(kCanvasWidth, 1160, width, height), .label = true});
+    Node& modes = AddButton(layer, {.name = "ButtonModes",
+                                    .rect = CentredX(kCanvasWidth, 1240, width, height),
+                                    .color = look::kSecondary,
+                                    .label = true});
     texts.textmodes = LabelOf(modes).ref();
     bind(modes, "MenuManager.EnterChoixModes");
 }

@@ -22,6 +22,7 @@ void SceneBuilder::build_puzzle(Node& layer, Category category) {
 
     Node& ad = AddButton(layer, {.name = "ButtonAd",
                                  .rect = {kCanvasWidth - look::kMargin - icon, bar_top, icon, icon},
+                                 .color = look::kReward,
                                  .corner_radius = icon / 2,
                                  .icon = sprite::kVideo});
     (modes ? game.buttonADSModes : game.buttonADSClass) = ad.ref();

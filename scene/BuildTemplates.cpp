@@ -19,6 +19,7 @@ void SceneBuilder::build_templates() {
                                          .rect = {0, 0, slot, slot},
                                          .color = look::kSlot,
                                          .corner_radius = look::kSlotRadius,
+                                         .sprite = sprite::kSlot,
                                          .label = true,
                                          .label_color = look::kText,
                                          .label_size = look::kLetterSize});
@@ -49,17 +50,15 @@ void SceneBuilder::build_templates() {
     Node& button = AddButton(templates, {.name = "LogoTile",
                                          .rect = {0, 0, logo, logo},
                                          .color = look::kLogoTile,
-                                         .corner_radius = look::kTileRadius});
-    const float inset = 10;
-    AddImage(button, {.name = "Frame",
-                      .rect = {inset, inset, logo - 2 * inset, logo - 2 * inset},
-                      .color = look::kLogoFrame,
-                      .corner_radius = look::kTileRadius - inset});
-    const float picture = logo - 5 * inset;
-    AddImage(button, {.name = "Picture", .rect = {(logo - picture) / 2, (logo - picture) / 2, picture, picture}});
+                                         .corner_radius = look::kTileRadius + 2});
+    // The frame and the badge stay as images (the game counts them) but draw nothing: the
+    // picture brings its own white rounded face and the tick its own ring.
+    AddImage(button, {.name = "Frame", .rect = {0, 0, logo, logo}, .color = look::kLogoFrame});
+    const float side = 5, base = 10;
+    const float picture = logo - base;
+    AddImage(button, {.name = "Picture", .rect = {side, 0, logo - 2 * side, picture}});
     const float badge = 64;
-    const Rect corner{logo - badge - 4, logo - badge - 4, badge, badge};
-    // An empty round badge in every tile; the tick fills it once the logo is found.
+    const Rect corner{logo - badge, logo - badge - base, badge, badge};
     AddImage(button, {.name = "Badge", .rect = corner, .color = look::kBadge, .corner_radius = badge / 2});
     AddImage(button, {.name = "Tick", .rect = corner, .sprite = sprite::kTick});
     game.prefabLogoButton = button.ref();

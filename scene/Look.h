@@ -24,7 +24,9 @@ inline constexpr Color kText = Rgb(0x1F1A17);         // near-black
 inline constexpr Color kTextMuted = Rgb(0x5A5048);
 inline constexpr Color kTextOnAccent = Rgb(0xFFFFFF);
 inline constexpr Color kLocked = Rgb(0xBDB6AE);       // a locked level block
-inline constexpr Color kLockVeil = Rgb(0xFFFFFF, 0.35f);
+// The veil over a locked block: white at 35% over kLocked, mixed in advance. Opaque, it costs
+// a plain fill instead of a blend over the whole block on the software renderer.
+inline constexpr Color kLockVeil = Rgb(0xD4CFCA);
 inline constexpr Color kBackdrop = Rgb(0x000000, 0.55f);
 inline constexpr Color kBarTrack = Rgb(0xFFFFFF, 0.6f);
 inline constexpr Color kBarFill = Rgb(0x1F1A17, 0.85f);
@@ -32,9 +34,13 @@ inline constexpr Color kSlot = Rgb(0xFFFFFF);         // an empty answer slot
 inline constexpr Color kPoolTile = kAccent;           // the pool tile's rim (InGameManager.colorFondLettreChoix)
 inline constexpr Color kPoolFace = Rgb(0xFFFFFF);     // the game restores exactly white
 inline constexpr Color kPoolLetter = Rgb(0x000000);   // the game restores exactly black
-inline constexpr Color kLogoTile = Rgb(0xFFFFFF);
-inline constexpr Color kLogoFrame = Rgb(0xF6EEE4);
-inline constexpr Color kBadge = Rgb(0xFFFFFF);
+inline constexpr Color kSecondary = Rgb(0x0F766E);    // the special-mode button (white text: 5.4:1)
+inline constexpr Color kReward = Rgb(0x6D28D9);       // the rewarded-ad button
+// A logo tile is a key: the picture (its own white rounded face) sits on a darker base that
+// shows below it, like the pool letters.
+inline constexpr Color kLogoTile = Rgb(0xE3CFB8);
+inline constexpr Color kLogoFrame = Rgb(0xFFFFFF, 0);  // kept for the game's image count, not drawn
+inline constexpr Color kBadge = Rgb(0xFFFFFF, 0);      // the tick sprite brings its own ring
 inline constexpr Color kIcon = Rgb(0xFFFFFF);          // sprites keep their own colours
 inline constexpr Color kDebugText = Rgb(0x5A5048, 0.8f);
 
@@ -64,8 +70,8 @@ inline constexpr float kCardPadding = 60;
 inline constexpr float kLevelBlockWidth = 980;
 inline constexpr float kLevelBlockHeight = 250;
 inline constexpr float kLevelBlockSpacing = 32;
-inline constexpr float kLogoTileSize = 220;
-inline constexpr float kLogoTileSpacing = 30;
+inline constexpr float kLogoTileSize = 230;
+inline constexpr float kLogoTileSpacing = 24;
 inline constexpr int kLogoGridColumns = 4;
 inline constexpr float kPuzzlePictureSize = 480;
 inline constexpr float kSlotSize = 110;

@@ -157,7 +157,8 @@ int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Log
 void GameManager::EnterChoixLogoClass(std::int32_t value) {
     logoCount = 0;
     if (value >= 1 && engine().prefs().get_int("isUnlockNiv" + std::to_string(std::int64_t{value} + 1)) == 0) return;
-    const std::vector<Logos>* list = ClassicList(value + 1);
+    // Tested before adding 1: no index, however large, may overflow into a level number.
+    const std::vector<Logos>* list = value < 10 ? ClassicList(value + 1) : nullptr;
     if (!list) {
         engine().log().warning("EnterChoixLogoClass: no classic level index " + std::to_string(value));
         return;
@@ -200,7 +201,7 @@ void GameManager::QuitGameRefreshLogoModes(std::int32_t value) {
     if (value >= 1 && engine().prefs().get_int("isUnlockModesNiv" + std::to_string(std::int64_t{value} + 1)) == 0) return;
     const std::vector<Logos>* list = ModesList(value);
     BuildGrid(*this, ContentChoixLogoModes, list ? *list : kNoLogos,
-              "isLogoModesniv" + std::to_string(value + 1) + "lock", true);
+              "isLogoModesniv" + std::to_string(std::int64_t{value} + 1) + "lock", true);
     if (menuManager) menuManager->QuitGameModes();
 }
 

@@ -122,5 +122,15 @@ TEST_F(ConsoleTest, PrintsLogLinesWithTheirLevelAndEscapedBreaks) {
     EXPECT_EQ(List("log"), Lines{"end"});
 }
 
+TEST_F(ConsoleTest, PrintsTextsWithLineBreaksOnOneLine) {
+    // A driver reads one line per answer: a break inside a text must not start a new answer.
+    scene().gameManager.textReponse->first_text()->text = "two\nlines";
+    scene().inGameManager.reponseEntre = "A\r\nB";
+    scene().xmlReader.credits = "first\nsecond";
+    EXPECT_EQ(List("text GameManager.textReponse"), Lines{"two\\nlines"});
+    EXPECT_EQ(List("get InGameManager.reponseEntre"), Lines{"A\\nB"});
+    EXPECT_EQ(List("get XmlReader.credits"), Lines{"first\\nsecond"});
+}
+
 } // namespace
 } // namespace emblem

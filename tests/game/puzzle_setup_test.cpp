@@ -211,5 +211,36 @@ TEST_F(PuzzleSetupTest, AShortPoolOrTooFewSlotsBuildWhatFitsAndWarn) {
     EXPECT_EQ(inGame().reponseEntre, "ACM");
 }
 
+TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
+    // Each accented letter is two bytes in UTF-8 but one character: one slot, one pool token.
+    struct Case {
+        const char* name;
+        const char* letters;   // the name's letters first, so tapping 0, 1, ... spells it
+        int pool;
+        int rows[3];
+        int blank;             // -1: none
+    };
+    const Case cases[] = {
+        {"CAFÉ", "C A F É X Y Z", 7, {4, 0, 0}, -1},
+        {"CAFÉ NOIR", "C A F É N O I R X Y Z W V U", 14, {8, 1, 0}, 4},
+        {"ÉÈÊËÀÂÄÎÏ", "É È Ê Ë À Â Ä Î Ï X Y Z W V", 14, {8, 1, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();   // the win below saves a found flag that the next case's level would read
+        const std::vector<Logos> own = {{"own.png", "own-lock.png", c.name, c.letters}};
+        game().GenerateGame(0, own, true, false);
+        EXPECT_EQ(Children(Pool(Mode::Classic)), c.pool);
+        const auto rows = Rows(Mode::Classic);
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(Children(rows[static_cast<std::size_t>(r)]), c.rows[r]) << "row " << r + 1;
+        if (c.blank >= 0) EXPECT_EQ(TextOf(game().response[static_cast<std::size_t>(c.blank)]), " ");
+
+        const int letters = c.rows[0] + c.rows[1] + c.rows[2] - (c.blank >= 0 ? 1 : 0);
+        for (int i = 0; i < letters; ++i) TapPool(Mode::Classic, i);
+        EXPECT_EQ(inGame().reponseEntre, c.name);
+        EXPECT_TRUE(inGame().objectWin->active) << "the spelled name should win";
+    }
+}
+
 } // namespace
 } // namespace emblem::testing

@@ -2,6 +2,8 @@
 // header, and the rebuild after a puzzle.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/game/Play.h"
 
 namespace emblem::testing {
@@ -120,6 +122,17 @@ TEST_F(LogoGridTest, LevelIndexesOutsideTheCategoryChangeNothing) {
         EXPECT_EQ(menu().where, 4);
         EXPECT_EQ(TakeLog().size(), c.lines);
     }
+    // The largest index, even with an unlock flag under its key, names no level (and must not
+    // overflow on its way to a level number: the sanitizer build stops there).
+    prefs().set_int("isUnlockNiv2147483648", 1);
+    prefs().set_int("isUnlockModesNiv2147483648", 1);
+    game().EnterChoixLogoClass(INT32_MAX);
+    EXPECT_EQ(Children(Grid(Mode::Classic)), 20);
+    EXPECT_EQ(TakeLog().size(), 1u);
+    game().QuitGameRefreshLogoModes(INT32_MAX);
+    EXPECT_EQ(Children(Grid(Mode::Modes)), 0);
+    EXPECT_EQ(menu().where, 7);
+    TakeLog();
     game().RefreshTextChoixLogoClass(10);
     game().RefreshTextChoixLogoModes(-1);
     EXPECT_EQ(TextOf(game().TextNiveauClass), "1");

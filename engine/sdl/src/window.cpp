@@ -73,7 +73,9 @@ Result<std::unique_ptr<Window>> Window::try_open(Engine& engine, ui::Node& root,
                                      window->options_.width, window->options_.height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!native.window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
-    native.renderer = SDL_CreateRenderer(native.window, -1, 0);
+    // Off-screen there is no GPU to gain from: the software renderer spares loading a GL stack.
+    const bool nowhere = draws_nowhere(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
+    if (!nowhere) native.renderer = SDL_CreateRenderer(native.window, -1, 0);
     if (!native.renderer) native.renderer = SDL_CreateRenderer(native.window, -1, SDL_RENDERER_SOFTWARE);
     if (!native.renderer) return Error{std::string("cannot draw in the window: ") + SDL_GetError()};
     auto renderer = Renderer::try_create(engine, *native.renderer, window->options_.renderer);
