@@ -143,9 +143,9 @@ void BM_PeakMemoryAfterEveryScreen(benchmark::State& state) {
 BENCHMARK(BM_PeakMemoryAfterEveryScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The window's own loop on a static main menu: the frame rate it keeps and the processor
-// time it uses (a real window under Xvfb when DISPLAY is set, else SDL's off-screen driver).
+// time it uses (a real window under Xvfb when DISPLAY is set, else SDL's dummy driver).
 void BM_WindowPacing(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     auto bench = MakeBenchGame(540, 960);
     engine::sdl::WindowOptions options;

@@ -1,5 +1,7 @@
 #include "scene/Catalogue.h"
 
+#include "game/UiAccess.h"
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -127,10 +129,12 @@ engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& f
 
     if (logo.name.empty()) return place.error("name", "is empty");
     const auto tokens = SplitTokens(logo.lettersLogo);
-    const int pool = PoolSizeFor(logo.name.size());
+    // The puzzle counts characters, not bytes: "CAFÉ" is four slots and a pool of 7.
+    const std::size_t length = uiaccess::CharacterCount(logo.name);
+    const int pool = PoolSizeFor(length);
     if (tokens.size() < static_cast<std::size_t>(pool))
         return place.error("letters", "holds " + std::to_string(tokens.size()) + " tokens; a name of " +
-                                          std::to_string(logo.name.size()) + " characters needs " +
+                                          std::to_string(length) + " characters needs " +
                                           std::to_string(pool));
     const std::vector<std::string> used(tokens.begin(), tokens.begin() + pool);
     if (!CanSpell(logo.name, used))

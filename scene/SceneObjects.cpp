@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "game/UiAccess.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SpriteNames.h"
 
@@ -74,7 +75,7 @@ void SceneBuilder::fill_catalogue() {
             thresholds.push_back(level.threshold);
             colours.push_back(level.colour);
             for (const Logos& logo : level.logos) {
-                longest = std::max(longest, logo.name.size());
+                longest = std::max(longest, uiaccess::CharacterCount(logo.name));
                 engine.sprites().add(logo.spriteUnlock, catalogue.folder / logo.spriteUnlock);
                 engine.sprites().add(logo.spriteLock, catalogue.folder / logo.spriteLock);
             }

@@ -7,9 +7,14 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libsqlite3-dev libpugixml-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm librsvg2-bin librsvg2-dev
+  librsvg2-bin librsvg2-dev
   fonts-quicksand sox xvfb xauth
 )
+
+# Node.js builds the default catalogue. A machine that already has node and npm (for example
+# from another packager, whose nodejs conflicts with Debian's npm) keeps its own.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi

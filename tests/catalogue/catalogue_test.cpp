@@ -132,6 +132,20 @@ TEST(CatalogueParse, AcceptsMultiCharacterTokensThatSplitTheName) {
     EXPECT_FALSE(refused);
 }
 
+TEST(CatalogueParse, MeasuresNamesInCharactersNotBytes) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path() / "p");
+    testing::WriteTinyPng(folder.path() / "p" / "a.png", {1, 2, 3});
+    // "CAFÉ" is four characters (five bytes): a pool of 7 tokens is enough.
+    json logo = {{"name", "CAF\xC3\x89"}, {"letters", "C A F \xC3\x89 X Y Z"}, {"unlock", "p/a.png"}, {"lock", "p/a.png"}};
+    json level = {{"threshold", 0}, {"colour", "#112233"}, {"logos", json::array({logo})}};
+    json root;
+    for (int i = 0; i < 10; ++i) root["classic"]["levels"].push_back(level);
+    for (int i = 0; i < 5; ++i) root["modes"]["levels"].push_back(level);
+    auto parsed = TryParseCatalogue(root.dump(), folder.path(), "accents.json");
+    EXPECT_TRUE(parsed) << parsed.error();
+}
+
 TEST(CatalogueLoad, ReportsAFileThatCannotBeRead) {
     auto loaded = TryLoadCatalogue("/nonexistent/catalogue.json");
     ASSERT_FALSE(loaded);

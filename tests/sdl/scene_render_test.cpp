@@ -138,10 +138,10 @@ TEST_F(SceneRenderTest, AStaticScreenIsNotDrawnAgain) {
     EXPECT_EQ(renderer_->frames_drawn(), drawn);
 }
 
-// The game's screenshot control, in a window on SDL's off-screen video driver.
+// The game's screenshot control, in a window on SDL's dummy video driver (no display, no GL).
 TEST_F(SceneRenderTest, TheScreenshotControlWritesTheDrawnFrameIntoTheDataFolder) {
     Open();
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     engine::sdl::WindowOptions options;
     options.renderer.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
     options.player_input = false;

@@ -68,7 +68,7 @@ TEST_F(WindowProcessTest, AScriptDrivesTheLiveWindowAndCapturesItsFrames) {
                                                    "capture levels.png\n"
                                                    "capture\n"
                                                    "nonsense\n";
-    const Outcome run = RunEmblem(temp_.path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+    const Outcome run = RunEmblem(temp_.path(), "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
                               "--script demo.script " + GameArguments());
 
     EXPECT_EQ(run.status, 0) << run.err;
