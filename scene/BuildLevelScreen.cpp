@@ -53,10 +53,12 @@ void SceneBuilder::build_level_screen(Node& layer, Category category) {
                                       .rect = {0, 0, width, height},
                                       .color = open ? levels[i].colour : look::kLocked,
                                       .corner_radius = look::kCardRadius});
+        // The lock decoration: a disc behind the padlock, mirroring the number's disc.
+        const float disc = 160;
         Node& veil = AddImage(block, {.name = "Veil",
-                                      .rect = {0, 0, width, height},
+                                      .rect = {width - 140 - disc / 2, (height - disc) / 2, disc, disc},
                                       .color = look::kLockVeil,
-                                      .corner_radius = look::kCardRadius,
+                                      .corner_radius = disc / 2,
                                       .active = !open});
 
         const float badge = 160;
@@ -99,7 +101,7 @@ void SceneBuilder::build_level_screen(Node& layer, Category category) {
         bind(play, modes ? "GameManager.EnterChoixLogoModes" : "GameManager.EnterChoixLogoClass", std::to_string(i));
 
         Node& padlock = AddImage(block, {.name = "Padlock",
-                                         .rect = {width - 200, (height - 120) / 2, 120, 120},
+                                         .rect = {width - 140 - 48, (height - 96) / 2, 96, 96},
                                          .sprite = sprite::kPadlock,
                                          .active = !open});
 

@@ -84,7 +84,7 @@ void SceneBuilder::build_credits_panel(Node& layer) {
 
 void SceneBuilder::build_welcome_panel(Node& layer) {
     // Shown as built: the welcome rule hides it from the second launch on.
-    Node& card = add_panel(layer, "PanelWelcome", 1440, true);
+    Node& card = add_panel(layer, "PanelWelcome", 1260, true);
     scene.menuManager.panelWelcome = card.parent()->ref();
     AddText(card, {.name = "GameName",
                    .rect = {0, 60, kCardWidth, 140},
@@ -94,13 +94,13 @@ void SceneBuilder::build_welcome_panel(Node& layer) {
                    .weight = Text::Weight::Bold});
     add_language_buttons(card, 260, true);
     scene.xmlReader.textregleConf = AddText(card, {.name = "Privacy",
-                                                   .rect = {kCardPadding, 760, kCardWidth - 2 * kCardPadding, 360},
+                                                   .rect = {kCardPadding, 750, kCardWidth - 2 * kCardPadding, 220},
                                                    .color = look::kTextMuted,
                                                    .size = look::kSmallSize,
                                                    .wrap = true})
                                         .ref();
     Node& go = AddButton(card, {.name = "ButtonContinue",
-                                .rect = CentredX(kCardWidth, 1180, 600, 180),
+                                .rect = CentredX(kCardWidth, 1010, 600, 180),
                                 .label = true});
     scene.xmlReader.textjouer.push_back(LabelOf(go).ref());
     bind(go, "MenuManager.ContinueWelcome");

@@ -23,10 +23,8 @@ inline constexpr Color kNeutral = Rgb(0xEDE5DB);      // the other languages, se
 inline constexpr Color kText = Rgb(0x1F1A17);         // near-black
 inline constexpr Color kTextMuted = Rgb(0x5A5048);
 inline constexpr Color kTextOnAccent = Rgb(0xFFFFFF);
-inline constexpr Color kLocked = Rgb(0xBDB6AE);       // a locked level block
-// The veil over a locked block: white at 35% over kLocked, mixed in advance. Opaque, it costs
-// a plain fill instead of a blend over the whole block on the software renderer.
-inline constexpr Color kLockVeil = Rgb(0xD4CFCA);
+inline constexpr Color kLocked = Rgb(0xD5CEC6);       // a locked level block
+inline constexpr Color kLockVeil = Rgb(0xEEEAE5);     // the disc behind a locked block's padlock
 inline constexpr Color kBackdrop = Rgb(0x000000, 0.55f);
 inline constexpr Color kBarTrack = Rgb(0xFFFFFF, 0.6f);
 inline constexpr Color kBarFill = Rgb(0x1F1A17, 0.85f);

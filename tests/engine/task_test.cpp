@@ -170,6 +170,9 @@ TEST_F(TaskTest, DroppingAnOwnersTasksDestroysTheirFramesAndSparesOthers) {
     EXPECT_FALSE(neighbour_frame_gone);
     EXPECT_EQ(neighbour_resumes, 1);
     EXPECT_EQ(engine.runtime().waiting_tasks(), 1u);
+    // NOTE: the neighbour's frame points at this test's locals: it must go before they do.
+    engine.runtime().drop_tasks_of(neighbour);
+    EXPECT_TRUE(neighbour_frame_gone);
 }
 
 TEST_F(TaskTest, DestroyingTheOwningObjectDestroysItsTaskFrames) {
