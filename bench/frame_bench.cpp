@@ -136,7 +136,7 @@ void BM_PeakMemoryAfterEveryScreen(benchmark::State& state) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        state.counters["picture_cache_MB"] = static_cast<double>(bench->renderer->cached_bytes()) / (1 << 20);
+        state.counters["texture_cache_MB"] = static_cast<double>(bench->renderer->cached_bytes()) / (1 << 20);
         state.SetLabel(bench->catalogue + " catalogue");
     }
 }

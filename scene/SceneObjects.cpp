@@ -86,7 +86,7 @@ void SceneBuilder::fill_catalogue() {
     fill(catalogue.modes, modes, game.LogosCountModesToDeblock, game.ColorFondNivModes,
          game.LogosCountDeblockOnNivModes);
 
-    // One slot per byte of the longest name: never fewer slots than characters.
+    // One slot per character of the longest name.
     game.response.assign(std::max(kMinimumSlots, longest), NodeRef{});
 }
 
@@ -96,7 +96,9 @@ void SceneBuilder::register_sprites(const std::filesystem::path& data_folder) {
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(data_folder / "sprites", error)) {
-        if (entry.is_regular_file(error)) files.push_back(entry.path());
+        const auto extension = entry.path().extension();
+        // Only pictures: the folder also holds its licence note.
+        if (entry.is_regular_file(error) && (extension == ".svg" || extension == ".png")) files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         const bool a_png = a.extension() == ".png", b_png = b.extension() == ".png";

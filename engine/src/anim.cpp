@@ -1,6 +1,7 @@
 #include "engine/anim.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace engine::anim {
@@ -55,6 +56,34 @@ void Animator::update(double seconds) {
         node->offset_y = clip.from_y + (clip.to_y - clip.from_y) * progress;
     }
     if (t >= 1) playing_ = nullptr;
+}
+
+std::pair<float, float> Animator::rest_offset() const {
+    const Clip* ending = has_pending_ ? clip(pending_) : nullptr;
+    if (!ending) ending = playing_;
+    if (ending) return {ending->to_x, ending->to_y};
+    const ui::Node* node = target_.get();
+    return node ? std::pair{node->offset_x, node->offset_y} : std::pair{0.0f, 0.0f};
+}
+
+void Animators::at_rest(const std::function<void()>& visit) const {
+    struct Moved {
+        ui::Node* node;
+        float x, y;
+    };
+    std::vector<Moved> moved;
+    for (const auto& animator : animators_) {
+        ui::Node* node = animator->target().get();
+        if (!node) continue;
+        moved.push_back({node, node->offset_x, node->offset_y});
+        std::tie(node->offset_x, node->offset_y) = animator->rest_offset();
+    }
+    visit();
+    // Put them back in reverse, so an object moved by two animators ends where it was.
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        it->node->offset_x = it->x;
+        it->node->offset_y = it->y;
+    }
 }
 
 Animator& Animators::create(std::string label, ui::NodeRef target) {

@@ -233,7 +233,9 @@ TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
         EXPECT_EQ(Children(Pool(Mode::Classic)), c.pool);
         const auto rows = Rows(Mode::Classic);
         for (int r = 0; r < 3; ++r) EXPECT_EQ(Children(rows[static_cast<std::size_t>(r)]), c.rows[r]) << "row " << r + 1;
-        if (c.blank >= 0) EXPECT_EQ(TextOf(game().response[static_cast<std::size_t>(c.blank)]), " ");
+        if (c.blank >= 0) {
+            EXPECT_EQ(TextOf(game().response[static_cast<std::size_t>(c.blank)]), " ");
+        }
 
         const int letters = c.rows[0] + c.rows[1] + c.rows[2] - (c.blank >= 0 ? 1 : 0);
         for (int i = 0; i < letters; ++i) TapPool(Mode::Classic, i);

@@ -45,7 +45,7 @@ TEST(Pointer, ATapReachesTheTopmostControlThatTakesTaps) {
         Pointer pointer(kCanvas);
 
         click(pointer, root, 150, 150);
-        EXPECT_EQ(pointer.deliver(root, idle, 1.0 / 90), c.top_taps + c.bottom_taps) << c.what;
+        EXPECT_EQ(pointer.deliver(root, idle), c.top_taps + c.bottom_taps) << c.what;
 
         EXPECT_EQ(top_taps, c.top_taps) << c.what;
         EXPECT_EQ(bottom_taps, c.bottom_taps) << c.what;
@@ -84,7 +84,7 @@ TEST(Pointer, ADragScrollsTheContainerUnderTheFingerWithinItsContentAndTapsNothi
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 1850);
     pointer.release(500, -3000);
 
-    EXPECT_EQ(pointer.deliver(screen.root, idle, 1.0 / 90), 0);
+    EXPECT_EQ(pointer.deliver(screen.root, idle), 0);
     EXPECT_EQ(screen.taps, 0);
 }
 
@@ -95,7 +95,7 @@ TEST(Pointer, AShakyTapIsStillATap) {
     pointer.press(screen.root, 500, 400);
     pointer.move(screen.root, 510, 410);
     pointer.release(510, 410);
-    EXPECT_EQ(pointer.deliver(screen.root, idle, 1.0 / 90), 1);
+    EXPECT_EQ(pointer.deliver(screen.root, idle), 1);
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
 }
 
@@ -110,7 +110,7 @@ TEST(Pointer, TheWheelScrollsInStepsWithinTheContent) {
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
 }
 
-TEST(Pointer, ATapDuringASlideReachesWhatIsThereOnceTheSlideEnds) {
+TEST(Pointer, ATapDuringASlideReachesAtOnceWhatWillBeThereWhenTheSlideEnds) {
     Node root("root");
     int menu_taps = 0, levels_taps = 0;
     Node& menu = root.add_child("menu");
@@ -137,15 +137,13 @@ TEST(Pointer, ATapDuringASlideReachesWhatIsThereOnceTheSlideEnds) {
     ASSERT_EQ(engine::ui::hit_test(root, 150, 200), menu.children()[0].get());
     click(pointer, root, 150, 200);
 
-    int frames = 0;
-    while (pointer.pending_taps() > 0 && frames < 90) {
-        pointer.deliver(root, animators, 1.0 / 90);
-        animators.update(1.0 / 90);
-        ++frames;
-    }
+    EXPECT_EQ(pointer.deliver(root, animators), 1);
     EXPECT_EQ(menu_taps, 0);
     EXPECT_EQ(levels_taps, 1);
-    EXPECT_LT(frames, 30) << "the tap waited for the slide, not for the longest wait";
+    EXPECT_EQ(pointer.pending_taps(), 0u);
+    // The screens are back where the slide has them: the hit test moved nothing for good.
+    EXPECT_LT(menu.offset_x, 0);
+    EXPECT_GT(menu.offset_x, -1080);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 // Screen animators. Game code fires named triggers; what a trigger plays is data: a clip that
 // moves the animator's target object from one offset to another with an easing.
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/ui.h"
@@ -46,6 +48,9 @@ public:
     /// Advances the running clip and starts a pending one (the last trigger fired wins).
     void update(double seconds);
     bool playing() const { return playing_ != nullptr; }
+    /// Where the target rests once the running or waiting slide ends: the clip's end offset,
+    /// or the target's current offset when nothing moves it.
+    std::pair<float, float> rest_offset() const;
 
 private:
     friend class Animators;
@@ -68,6 +73,9 @@ public:
     void update(double seconds);
     /// True while any animator plays a clip or has a trigger waiting.
     bool busy() const;
+    /// Runs `visit` with every animated object moved to where its slide ends, then puts them
+    /// back: a tap during a slide reaches what will be under it in its final place.
+    void at_rest(const std::function<void()>& visit) const;
     /// Every trigger fired since the previous call, oldest first, as "label TRIGGER".
     std::vector<std::string> take_fired();
 

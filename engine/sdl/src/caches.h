@@ -90,6 +90,7 @@ public:
     /// A white circle of diameter 2 * radius.
     const Entry& circle(int radius);
     void clear() { cache_.clear(); }
+    const TextureCache& cache() const { return cache_; }
 
 private:
     SDL_Renderer& renderer_;
@@ -110,6 +111,7 @@ public:
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     void clear() { cache_.clear(); }
+    const TextureCache& cache() const { return cache_; }
 
 private:
     TTF_Font* font(ui::Text::Weight weight, int pixel_size);
@@ -121,6 +123,7 @@ private:
     std::unordered_map<int, TTF_Font*> fonts_;   // key: pixel size * 2 + weight
     TextureCache cache_;
     bool ready_ = false;
+    bool started_ttf_ = false;
     std::string error_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine::sdl {
 
@@ -70,25 +71,19 @@ void Pointer::wheel(ui::Node& root, float x, float y, float notches) {
     if (ui::Node* container = scroll_target(root, x, y)) scroll_to(*container, container->scroll_y - notches * kWheelStep);
 }
 
-int Pointer::deliver(ui::Node& root, const anim::Animators& animators, double frame_seconds) {
-    if (taps_.empty()) return 0;
-    if (animators.busy() && waited_ < kMaxTapWait) {
-        waited_ += frame_seconds;
-        return 0;
-    }
-    waited_ = 0;
+int Pointer::deliver(ui::Node& root, const anim::Animators& animators) {
     int delivered = 0;
-    // A tap that starts a slide holds back the taps after it until that slide ends too.
-    std::size_t next = 0;
-    while (next < taps_.size()) {
-        const Tap tap = taps_[next++];
-        ui::update_layout(root, canvas_);
-        if (ui::Node* target = ui::hit_test(root, tap.x, tap.y)) {
-            if (ui::tap(*target) == ui::TapResult::Handled) ++delivered;
-        }
-        if (animators.busy()) break;
+    // Each tap is hit-tested with every screen where its slide ends, so a tap during a slide
+    // reaches what will be under the finger; a tap that starts a slide moves that end too.
+    for (const Tap& tap : std::exchange(taps_, {})) {
+        ui::Node* target = nullptr;
+        animators.at_rest([&] {
+            ui::update_layout(root, canvas_);
+            target = ui::hit_test(root, tap.x, tap.y);
+        });
+        if (target && ui::tap(*target) == ui::TapResult::Handled) ++delivered;
     }
-    taps_.erase(taps_.begin(), taps_.begin() + static_cast<std::ptrdiff_t>(next));
+    ui::update_layout(root, canvas_);
     return delivered;
 }
 

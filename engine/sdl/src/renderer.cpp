@@ -70,7 +70,9 @@ Result<std::unique_ptr<Renderer>> Renderer::try_create(Engine& engine, SDL_Rende
 
 const std::string& Renderer::font_error() const { return caches_->texts.error(); }
 
-std::size_t Renderer::cached_bytes() const { return caches_->pictures.cache().bytes(); }
+std::size_t Renderer::cached_bytes() const {
+    return caches_->pictures.cache().bytes() + caches_->shapes.cache().bytes() + caches_->texts.cache().bytes();
+}
 
 void Renderer::clear_caches() {
     caches_->pictures.clear();

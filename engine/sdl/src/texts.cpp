@@ -24,10 +24,12 @@ int wrapped_align(ui::Text::Align align) {
 
 Texts::Texts(SDL_Renderer& renderer, std::filesystem::path fonts_folder)
     : renderer_(renderer), folder_(std::move(fonts_folder)), cache_(32u << 20) {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
+    // SDL_ttf counts its starts: every renderer starts it and stops it once.
+    if (TTF_Init() != 0) {
         error_ = std::string("cannot start SDL_ttf: ") + TTF_GetError();
         return;
     }
+    started_ttf_ = true;
     for (auto weight : {ui::Text::Weight::Regular, ui::Text::Weight::Bold}) {
         if (!font(weight, 44)) {
             error_ = "cannot open the font " + (folder_ / font_file(weight)).string() + ": " + TTF_GetError();
@@ -40,6 +42,7 @@ Texts::Texts(SDL_Renderer& renderer, std::filesystem::path fonts_folder)
 Texts::~Texts() {
     cache_.clear();
     for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    if (started_ttf_) TTF_Quit();
 }
 
 TTF_Font* Texts::font(ui::Text::Weight weight, int pixel_size) {

@@ -158,7 +158,7 @@ bool Window::poll_events() {
     return !closed_;
 }
 
-void Window::deliver_taps(double frame_seconds) { pointer_.deliver(root_, engine_.animators(), frame_seconds); }
+void Window::deliver_taps() { pointer_.deliver(root_, engine_.animators()); }
 
 void Window::draw_frame() {
     auto request = engine_.device().take_capture_request();
@@ -186,7 +186,7 @@ void Window::run(int frames) {
     FramePacer pacer(FramePacer::Clock::now());
     for (int frame = 0; frame != frames && poll_events(); ++frame) {
         const double seconds = pacer.begin_frame(FramePacer::Clock::now());
-        deliver_taps(seconds);
+        deliver_taps();
         engine_.run_frame(seconds);
         draw_frame();
         // Sleep until the next frame is due: the processor rests between frames.

@@ -16,7 +16,6 @@ public:
     /// Canvas pixels scrolled per notch of the mouse wheel.
     static constexpr float kWheelStep = 120;
     /// Longest time (seconds) a tap waits for the slides to end.
-    static constexpr double kMaxTapWait = 1.0;
 
     explicit Pointer(ui::Rect canvas) : canvas_(canvas) {}
 
@@ -27,11 +26,10 @@ public:
     /// Scrolls the container under the point; positive notches scroll the content up.
     void wheel(ui::Node& root, float x, float y, float notches);
 
-    /// Delivers the queued taps through ui::hit_test and ui::tap. While a slide plays (or a
-    /// trigger waits), taps wait for it to end so that they reach what will be under them
-    /// once everything is in its final place; `frame_seconds` counts towards kMaxTapWait.
+    /// Delivers the queued taps through ui::hit_test and ui::tap, at once: during a slide a
+    /// tap reaches what will be under it once everything is in its final place.
     /// Returns the number of taps delivered.
-    int deliver(ui::Node& root, const anim::Animators& animators, double frame_seconds);
+    int deliver(ui::Node& root, const anim::Animators& animators);
     std::size_t pending_taps() const { return taps_.size(); }
 
     /// How far a scrolling container's content may scroll (0 when it fits).
@@ -45,7 +43,6 @@ private:
 
     ui::Rect canvas_;
     std::vector<Tap> taps_;
-    double waited_ = 0;
     bool pressed_ = false;
     bool dragging_ = false;
     float press_x_ = 0, press_y_ = 0;

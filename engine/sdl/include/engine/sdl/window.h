@@ -50,7 +50,7 @@ public:
     /// Handles the pending events; false once the window was asked to close.
     bool poll_events();
     /// Delivers the player's queued taps (see Pointer::deliver).
-    void deliver_taps(double frame_seconds);
+    void deliver_taps();
     /// Draws the frame unless it looks like the last one, writes a capture the game asked for
     /// into the device's data folder, and presents.
     void draw_frame();
