@@ -72,13 +72,21 @@ int main(int argc, char** argv) {
     engine.start();
     emblem::GameManager& game = scene.value()->gameManager;
 
-    // The first logo of a level whose name asks for the full pool of 21 tokens.
-    int index = -1;
-    for (std::size_t i = 0; i < game.logosNiv1.size() && index < 0; ++i)
-        if (game.logosNiv1[i].name.size() >= 11) index = static_cast<int>(i);
-    if (index < 0) index = 0;
-    const double generate = MicrosecondsPerCall(2000, [&] { game.GenerateGame(index, game.logosNiv1, false, false); });
-    std::printf("GenerateGame (\"%s\", %zu tokens in the pool): %.2f us per call\n", game.logosNiv1[index].name.c_str(),
+    // The first classic logo whose name asks for the full pool of 21 tokens.
+    const std::vector<emblem::Logos>* list = &game.logosNiv1;
+    int index = 0;
+    for (int level = 1; level <= 10; ++level) {
+        const auto* candidate = game.ClassicList(level);
+        auto found = std::find_if(candidate->begin(), candidate->end(),
+                                  [](const emblem::Logos& logo) { return logo.name.size() >= 11; });
+        if (found != candidate->end()) {
+            list = candidate;
+            index = static_cast<int>(found - candidate->begin());
+            break;
+        }
+    }
+    const double generate = MicrosecondsPerCall(2000, [&] { game.GenerateGame(index, *list, false, false); });
+    std::printf("GenerateGame (\"%s\", %zu tokens in the pool): %.2f us per call\n", (*list)[index].name.c_str(),
                 game.choixLettres->children().size(), generate);
     engine::ui::collect_destroyed();
 
