@@ -115,34 +115,28 @@ TEST(CatalogueParse, ReportsMalformedJsonWithLineAndColumn) {
         << parsed.error();
 }
 
-TEST(CatalogueParse, AcceptsMultiCharacterTokensThatSplitTheName) {
+// Parses a catalogue whose every level holds one logo with this name and pool.
+engine::Result<Catalogue> ParseOneLogo(const std::string& name, const std::string& letters) {
     TempFolder folder;
     std::filesystem::create_directories(folder.path() / "p");
     testing::WriteTinyPng(folder.path() / "p" / "a.png", {1, 2, 3});
-    json logo = {{"name", "ABCD"}, {"letters", "AB CD X Y Z W V"}, {"unlock", "p/a.png"}, {"lock", "p/a.png"}};
+    json logo = {{"name", name}, {"letters", letters}, {"unlock", "p/a.png"}, {"lock", "p/a.png"}};
     json level = {{"threshold", 0}, {"colour", "#112233"}, {"logos", json::array({logo})}};
     json root;
     for (int i = 0; i < 10; ++i) root["classic"]["levels"].push_back(level);
     for (int i = 0; i < 5; ++i) root["modes"]["levels"].push_back(level);
-    EXPECT_TRUE(TryParseCatalogue(root.dump(), folder.path(), "tokens.json"));
+    return TryParseCatalogue(root.dump(), folder.path(), "one-logo.json");
+}
 
-    root["classic"]["levels"][0]["logos"][0]["letters"] = "ABC D X Y Z W V";
-    root["classic"]["levels"][0]["logos"][0]["name"] = "ABDC";
-    auto refused = TryParseCatalogue(root.dump(), folder.path(), "tokens.json");
-    EXPECT_FALSE(refused);
+TEST(CatalogueParse, AcceptsMultiCharacterTokensThatSplitTheName) {
+    auto parsed = ParseOneLogo("ABCD", "AB CD X Y Z W V");
+    EXPECT_TRUE(parsed) << parsed.error();
+    EXPECT_FALSE(ParseOneLogo("ABDC", "ABC D X Y Z W V"));
 }
 
 TEST(CatalogueParse, MeasuresNamesInCharactersNotBytes) {
-    TempFolder folder;
-    std::filesystem::create_directories(folder.path() / "p");
-    testing::WriteTinyPng(folder.path() / "p" / "a.png", {1, 2, 3});
     // "CAFÉ" is four characters (five bytes): a pool of 7 tokens is enough.
-    json logo = {{"name", "CAF\xC3\x89"}, {"letters", "C A F \xC3\x89 X Y Z"}, {"unlock", "p/a.png"}, {"lock", "p/a.png"}};
-    json level = {{"threshold", 0}, {"colour", "#112233"}, {"logos", json::array({logo})}};
-    json root;
-    for (int i = 0; i < 10; ++i) root["classic"]["levels"].push_back(level);
-    for (int i = 0; i < 5; ++i) root["modes"]["levels"].push_back(level);
-    auto parsed = TryParseCatalogue(root.dump(), folder.path(), "accents.json");
+    auto parsed = ParseOneLogo("CAF\xC3\x89", "C A F \xC3\x89 X Y Z");
     EXPECT_TRUE(parsed) << parsed.error();
 }
 
