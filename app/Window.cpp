@@ -8,6 +8,7 @@
 #include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
+#include "scene/Look.h"
 
 namespace emblem {
 namespace {
@@ -39,6 +40,58 @@ int RunScript(std::istream& script, Game& game, engine::sdl::Window& window) {
     return 0;
 }
 
+// Notices the back key, so that the error screen closes on it as the game would.
+class BackKeyWatch : public engine::SceneObject {
+public:
+    bool pressed = false;
+    void on_frame() override { pressed = pressed || engine().device().back_key_released(); }
+};
+
+engine::ui::Node& AddText(engine::ui::Node& parent, const char* name, engine::ui::Rect rect, std::string text,
+                          float size, engine::ui::Color colour, engine::ui::Text::Weight weight) {
+    engine::ui::Node& node = parent.add_child(name);
+    node.rect = rect;
+    node.text = engine::ui::Text{std::move(text), colour, size, engine::ui::Text::Align::Center, weight, true};
+    return node;
+}
+
+// A game that cannot start (a broken catalogue or language file, a store that cannot be
+// opened) says why in its window until the player closes it or presses back. Nothing of the
+// saved progress is touched.
+int ShowStartError(const AppOptions& options, const std::string& message) {
+    std::cerr << "emblem: " << message << "\n";
+    engine::Engine engine(std::make_unique<engine::MemoryPrefs>());
+    BackKeyWatch watch;
+    engine.runtime().add(watch);
+    engine.device().set_target_frame_rate(30);
+
+    engine::ui::Node root("ErrorScreen");
+    root.rect = {0, 0, kCanvasWidth, kCanvasHeight};
+    root.image = engine::ui::Image{"", look::kBackground};
+    engine::ui::Node& card = root.add_child("Card");
+    card.rect = {60, 520, kCanvasWidth - 120, 880};
+    card.image = engine::ui::Image{"", look::kCard, true, look::kCardRadius};
+    AddText(card, "Title", {40, 60, card.rect.width - 80, 100}, "Emblem cannot start", look::kTitleSize, look::kAccent,
+            engine::ui::Text::Weight::Bold);
+    AddText(card, "Message", {40, 200, card.rect.width - 80, 520}, message, look::kBodySize, look::kText,
+            engine::ui::Text::Weight::Regular);
+    AddText(card, "Hint", {40, 740, card.rect.width - 80, 90}, "Your saved progress is untouched.", look::kSmallSize,
+            look::kTextMuted, engine::ui::Text::Weight::Regular);
+
+    engine::sdl::WindowOptions window_options;
+    window_options.width = options.window_width;
+    window_options.height = options.window_height;
+    window_options.renderer.canvas_width = kCanvasWidth;
+    window_options.renderer.canvas_height = kCanvasHeight;
+    window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    auto window = engine::sdl::Window::try_open(engine, root, window_options);
+    if (window) {
+        engine.start();
+        while (!window.value()->closed() && !watch.pressed) window.value()->run(1);
+    }
+    return 2;
+}
+
 } // namespace
 
 int RunWindow(const AppOptions& options) {
@@ -58,8 +111,11 @@ int RunWindow(const AppOptions& options) {
     }
     auto made = TryMakeGame(options);
     if (!made) {
-        std::cerr << "emblem: " << made.error() << "\n";
-        return 2;
+        if (options.script) {
+            std::cerr << "emblem: " << made.error() << "\n";
+            return 2;
+        }
+        return ShowStartError(options, made.error());
     }
     Game& game = made.value();
 
