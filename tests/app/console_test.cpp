@@ -113,6 +113,27 @@ TEST_F(ConsoleTest, AnswersQueriesAndErrorsInTheirOwnForms) {
     EXPECT_EQ(One("textcolor GameManager.textReponse").empty(), false);
 }
 
+TEST_F(ConsoleTest, ReportsWhatTheAudioSourcesDid) {
+    const std::string sounds = "ParametreManager.audioSourceSons";
+    List("plays " + sounds);
+    EXPECT_EQ(One("audio " + sounds), "mute=false volume=1");
+    EXPECT_EQ(One("call GameManager.GenerateGame 0 GameManager.logosNiv1 true false"), "ok");
+    EXPECT_EQ(One("tap GameManager.choixLettres/0"), "ok");
+    const Lines click = List("plays " + sounds);
+    ASSERT_EQ(click.size(), 2u);
+    EXPECT_TRUE(click[0] == "click1" || click[0] == "click2" || click[0] == "click3") << click[0];
+
+    EXPECT_EQ(One("call ParametreManager.ChangeSons"), "ok");
+    EXPECT_EQ(One("audio " + sounds), "mute=true volume=1");
+    for (const char* n : {"1", "2", "3"}) One(std::string("tap GameManager.choixLettres/") + n);
+    // Muted, the clips still start: the last letter's click, then the win.
+    const Lines played = List("plays " + sounds);
+    ASSERT_EQ(played.size(), 5u);
+    EXPECT_EQ(played[3], "win");
+    EXPECT_EQ(One("audio " + sounds), "mute=true volume=0.6");
+    EXPECT_EQ(One("audio GameManager.textReponse"), "error: no audio source GameManager.textReponse");
+}
+
 TEST_F(ConsoleTest, PrintsLogLinesWithTheirLevelAndEscapedBreaks) {
     List("log");
     engine().log().info("two\nlines");
