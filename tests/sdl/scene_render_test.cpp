@@ -169,5 +169,57 @@ TEST_F(SceneRenderTest, TheScreenshotControlWritesTheDrawnFrameIntoTheDataFolder
     SDL_FreeSurface(shot);
 }
 
+// A static screen is not drawn again, unless the platform says what was shown or the textures
+// behind it are gone (a phone back from the background).
+TEST_F(SceneRenderTest, AStaticScreenIsDrawnAgainWhenThePlatformLosesIt) {
+    Open();
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    engine::sdl::WindowOptions options;
+    options.renderer.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
+    options.player_input = false;
+    auto window = engine::sdl::Window::try_open(engine(), scene().root(), options);
+    ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(window) << window.error();
+    engine::sdl::Window& shown = *window.value();
+    OpenPuzzle(0);
+    shown.poll_events();
+    shown.draw_frame();
+
+    struct Case {
+        const char* what;
+        Uint32 type;
+        Uint8 window_event;
+        bool textures_lost;
+    };
+    const Case cases[] = {
+        {"exposed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED, false},
+        {"restored", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, false},
+        {"shown", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, false},
+        {"render targets reset", SDL_RENDER_TARGETS_RESET, 0, false},
+        {"render device reset", SDL_RENDER_DEVICE_RESET, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto drawn = shown.renderer().frames_drawn();
+        shown.draw_frame();
+        EXPECT_EQ(shown.renderer().frames_drawn(), drawn) << "an unchanged frame is skipped";
+        ASSERT_GT(shown.renderer().cached_bytes(), 0u);
+
+        SDL_Event event{};
+        event.type = c.type;
+        if (c.type == SDL_WINDOWEVENT) {
+            event.window.event = c.window_event;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        const auto cached = shown.renderer().cached_bytes();
+        shown.poll_events();
+        if (c.textures_lost) EXPECT_EQ(shown.renderer().cached_bytes(), 0u);
+        else EXPECT_EQ(shown.renderer().cached_bytes(), cached);
+        shown.draw_frame();
+        EXPECT_EQ(shown.renderer().frames_drawn(), drawn + 1);
+        EXPECT_GT(shown.renderer().cached_bytes(), 0u) << "the frame is drawn from new textures";
+    }
+}
+
 } // namespace
 } // namespace emblem::testing

@@ -102,8 +102,16 @@ bool Window::poll_events() {
         switch (event.type) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
                 force_redraw_ = true;
+            break;
+        // A phone coming back from the background may lose what the renderer held: the frame is
+        // drawn again even though the scene did not change, from new textures when they went.
+        case SDL_RENDER_TARGETS_RESET: force_redraw_ = true; break;
+        case SDL_RENDER_DEVICE_RESET:
+            renderer_->clear_caches();
+            force_redraw_ = true;
             break;
         case SDL_KEYUP:
             if (input && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
