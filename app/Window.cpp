@@ -40,6 +40,17 @@ int RunScript(std::istream& script, Game& game, engine::sdl::Window& window) {
     return 0;
 }
 
+// The window's size from the command line, on the game's portrait canvas, with its fonts.
+engine::sdl::WindowOptions WindowOptionsFor(const AppOptions& options) {
+    engine::sdl::WindowOptions window_options;
+    window_options.width = options.window_width;
+    window_options.height = options.window_height;
+    window_options.renderer.canvas_width = kCanvasWidth;
+    window_options.renderer.canvas_height = kCanvasHeight;
+    window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    return window_options;
+}
+
 // Notices the back key, so that the error screen closes on it as the game would.
 class BackKeyWatch : public engine::SceneObject {
 public:
@@ -78,12 +89,7 @@ int ShowStartError(const AppOptions& options, const std::string& message) {
     AddText(card, "Hint", {40, 740, card.rect.width - 80, 90}, "Your saved progress is untouched.", look::kSmallSize,
             look::kTextMuted, engine::ui::Text::Weight::Regular);
 
-    engine::sdl::WindowOptions window_options;
-    window_options.width = options.window_width;
-    window_options.height = options.window_height;
-    window_options.renderer.canvas_width = kCanvasWidth;
-    window_options.renderer.canvas_height = kCanvasHeight;
-    window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    engine::sdl::WindowOptions window_options = WindowOptionsFor(options);
     auto window = engine::sdl::Window::try_open(engine, root, window_options);
     if (window) {
         engine.start();
@@ -119,12 +125,7 @@ int RunWindow(const AppOptions& options) {
     }
     Game& game = made.value();
 
-    engine::sdl::WindowOptions window_options;
-    window_options.width = options.window_width;
-    window_options.height = options.window_height;
-    window_options.renderer.canvas_width = kCanvasWidth;
-    window_options.renderer.canvas_height = kCanvasHeight;
-    window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    engine::sdl::WindowOptions window_options = WindowOptionsFor(options);
     window_options.player_input = !options.script;
     auto window = engine::sdl::Window::try_open(*game.engine, game.scene->root(), window_options);
     if (!window) {

@@ -31,6 +31,17 @@ protected:
         menu().ContinueWelcome();
     }
 
+    // A window on SDL's dummy video driver (no display, no GL), without the player's input.
+    engine::Result<std::unique_ptr<engine::sdl::Window>> OpenDummyWindow() {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        engine::sdl::WindowOptions options;
+        options.renderer.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
+        options.player_input = false;
+        auto window = engine::sdl::Window::try_open(engine(), scene().root(), options);
+        ::unsetenv("SDL_VIDEODRIVER");
+        return window;
+    }
+
     // Runs frames until every slide has ended, drawing each one as the window does.
     void Settle() {
         do {
@@ -141,12 +152,7 @@ TEST_F(SceneRenderTest, AStaticScreenIsNotDrawnAgain) {
 // The game's screenshot control, in a window on SDL's dummy video driver (no display, no GL).
 TEST_F(SceneRenderTest, TheScreenshotControlWritesTheDrawnFrameIntoTheDataFolder) {
     Open();
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    engine::sdl::WindowOptions options;
-    options.renderer.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
-    options.player_input = false;
-    auto window = engine::sdl::Window::try_open(engine(), scene().root(), options);
-    ::unsetenv("SDL_VIDEODRIVER");
+    auto window = OpenDummyWindow();
     ASSERT_TRUE(window) << window.error();
     OpenPuzzle(0);
     const Node& logo = *game().imageShowLogo;
@@ -173,12 +179,7 @@ TEST_F(SceneRenderTest, TheScreenshotControlWritesTheDrawnFrameIntoTheDataFolder
 // behind it are gone (a phone back from the background).
 TEST_F(SceneRenderTest, AStaticScreenIsDrawnAgainWhenThePlatformLosesIt) {
     Open();
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    engine::sdl::WindowOptions options;
-    options.renderer.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
-    options.player_input = false;
-    auto window = engine::sdl::Window::try_open(engine(), scene().root(), options);
-    ::unsetenv("SDL_VIDEODRIVER");
+    auto window = OpenDummyWindow();
     ASSERT_TRUE(window) << window.error();
     engine::sdl::Window& shown = *window.value();
     OpenPuzzle(0);
