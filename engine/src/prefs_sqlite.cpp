@@ -1,76 +1,49 @@
 // The saved preferences on disk: one SQLite table of integers, loaded whole at open and
 // written back key by key when something changed.
-#include <sqlite3.h>
-
+#include <iterator>
 #include <optional>
 #include <set>
 #include <system_error>
 
 #include "engine/prefs.h"
+#include "engine/sqlite.h"
 
 namespace engine {
 
 namespace {
 // Marks a database as ours ("EMBL"), so a foreign SQLite file is refused rather than altered.
 constexpr std::int32_t kApplicationId = 0x454D424C;
-constexpr std::int32_t kSchemaVersion = 1;
 
-class Database {
-public:
-    Database() = default;
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-    ~Database() { sqlite3_close_v2(db_); }
-
-    sqlite3* get() const { return db_; }
-    sqlite3** out() { return &db_; }
-    std::string message() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
-
-private:
-    sqlite3* db_ = nullptr;
+// The store's format, kept in SQLite's user_version. Each entry of kUpgrades takes a store of
+// format N (its index + 1) to format N + 1; a store is upgraded step by step, in place, in one
+// transaction, so it is either wholly at the old format or wholly at the new one.
+//   1: prefs(key, value) as a rowid table.
+//   2: the same table WITHOUT ROWID: a key is looked up and written in one b-tree.
+constexpr const char* kUpgrades[] = {
+    "CREATE TABLE prefs_format2(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL"
+    " CHECK (value BETWEEN -2147483648 AND 2147483647)) WITHOUT ROWID;"
+    "INSERT INTO prefs_format2(key, value) SELECT key, value FROM prefs;"
+    "DROP TABLE prefs;"
+    "ALTER TABLE prefs_format2 RENAME TO prefs;",
 };
+constexpr std::int64_t kFormat = std::size(kUpgrades) + 1;
 
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(statement_); }
+constexpr const char* kCreateCurrent =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL"
+    " CHECK (value BETWEEN -2147483648 AND 2147483647)) WITHOUT ROWID;";
 
-    bool prepare(sqlite3* db, const char* sql) {
-        sqlite3_finalize(statement_);
-        statement_ = nullptr;
-        return sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
-    }
-    sqlite3_stmt* get() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-bool execute(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// Runs a query that returns one integer (a pragma, a count).
-std::optional<std::int64_t> query_int(sqlite3* db, const char* sql) {
-    Statement statement;
-    if (!statement.prepare(db, sql)) return std::nullopt;
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
-    return sqlite3_column_int64(statement.get(), 0);
-}
+using Values = std::map<std::string, std::int32_t, std::less<>>;
 
 class SqlitePrefs final : public Prefs {
 public:
-    SqlitePrefs(std::filesystem::path path, std::unique_ptr<Database> db, std::map<std::string, std::int32_t, std::less<>> values)
+    SqlitePrefs(std::filesystem::path path, sqlite::Database db, Values values)
         : path_(std::move(path)), db_(std::move(db)), values_(std::move(values)) {}
 
     Status prepare() {
-        if (!upsert_.prepare(db_->get(),
-                             "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value")) {
-            return Error{"cannot open saved preferences " + path_.string() + ": " + db_->message()};
-        }
+        auto upsert = db_.try_prepare("INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        if (!upsert) return Error{"cannot open saved preferences " + path_.string() + ": " + upsert.error()};
+        upsert_ = upsert.release();
         return {};
     }
 
@@ -88,25 +61,22 @@ public:
     }
 
     Status commit() override {
+        // Nothing written, nothing to do: not even a transaction is opened.
         if (dirty_.empty()) return {};
-        sqlite3* db = db_->get();
-        if (!execute(db, "BEGIN IMMEDIATE")) return failure();
+        if (!db_.execute("BEGIN IMMEDIATE")) return failure();
         for (const std::string& key : dirty_) {
-            sqlite3_stmt* upsert = upsert_.get();
-            sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            sqlite3_bind_int(upsert, 2, values_.find(key)->second);
-            const int step = sqlite3_step(upsert);
-            sqlite3_reset(upsert);
-            sqlite3_clear_bindings(upsert);
-            if (step != SQLITE_DONE) {
+            upsert_.bind(1, key).bind(2, std::int64_t{values_.find(key)->second});
+            const sqlite::Step step = upsert_.step();
+            upsert_.reset();
+            if (step != sqlite::Step::Done) {
                 Status status = failure();
-                execute(db, "ROLLBACK");
+                (void)db_.execute("ROLLBACK");
                 return status;
             }
         }
-        if (!execute(db, "COMMIT")) {
+        if (!db_.execute("COMMIT")) {
             Status status = failure();
-            execute(db, "ROLLBACK");
+            (void)db_.execute("ROLLBACK");
             return status;
         }
         // Only a commit that went through forgets the changes: a failed one is tried again.
@@ -115,46 +85,58 @@ public:
     }
 
 private:
-    Status failure() const { return Error{"cannot save preferences " + path_.string() + ": " + db_->message()}; }
+    Status failure() const { return Error{"cannot save preferences " + path_.string() + ": " + db_.message()}; }
 
     std::filesystem::path path_;
-    std::unique_ptr<Database> db_;
-    std::map<std::string, std::int32_t, std::less<>> values_;
+    sqlite::Database db_;
+    Values values_;
     std::set<std::string, std::less<>> dirty_;
-    Statement upsert_;
+    sqlite::Statement upsert_;
 };
 
-// Checks that the open database is a store of ours, making the table when the file is new.
-// Nothing is written to a file that is not empty and not ours.
-std::optional<std::string> check_or_create(sqlite3* db) {
-    const auto application_id = query_int(db, "PRAGMA application_id");
-    if (!application_id) return sqlite3_errmsg(db);
-    const auto objects = query_int(db, "SELECT count(*) FROM sqlite_master");
-    if (!objects) return sqlite3_errmsg(db);
+// Runs `sql` and the new format number as one transaction.
+std::optional<std::string> run_in_transaction(sqlite::Database& db, const std::string& sql, std::int64_t format) {
+    const std::string script = "BEGIN IMMEDIATE;" + sql + "PRAGMA user_version = " + std::to_string(format) + ";COMMIT;";
+    if (Status done = db.execute(script.c_str()); !done) {
+        (void)db.execute("ROLLBACK");
+        return done.error();
+    }
+    return std::nullopt;
+}
+
+// Checks that the open database is a store of ours, making the table when the file is new
+// and upgrading a store of an older format. Nothing is written to a file that is not empty and
+// not ours, nor to a store of a newer format than this game knows.
+std::optional<std::string> check_or_create(sqlite::Database& db) {
+    const auto application_id = db.query_int("PRAGMA application_id");
+    if (!application_id) return db.message();
+    const auto objects = db.query_int("SELECT count(*) FROM sqlite_master");
+    if (!objects) return db.message();
 
     if (*application_id == 0 && *objects == 0) {
-        const std::string create = "BEGIN IMMEDIATE;"
-                                   "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL"
-                                   " CHECK (value BETWEEN -2147483648 AND 2147483647));"
-                                   "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
-                                   "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";"
-                                   "COMMIT;";
-        if (!execute(db, create.c_str())) {
-            std::string message = sqlite3_errmsg(db);
-            execute(db, "ROLLBACK");
-            return message;
-        }
-        return std::nullopt;
+        return run_in_transaction(db, std::string(kCreateCurrent) + "PRAGMA application_id = " +
+                                          std::to_string(kApplicationId) + ";",
+                                  kFormat);
     }
     if (*application_id != kApplicationId) return "not a saved preferences file of this game";
-    const auto version = query_int(db, "PRAGMA user_version");
-    if (!version) return sqlite3_errmsg(db);
-    if (*version != kSchemaVersion) return "saved by another version of the game (format " + std::to_string(*version) + ")";
-    // A damaged page would otherwise show up later as lost progress.
-    Statement check;
-    if (!check.prepare(db, "PRAGMA quick_check") || sqlite3_step(check.get()) != SQLITE_ROW) return sqlite3_errmsg(db);
-    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-    if (!verdict || std::string_view(verdict) != "ok") return "the file is damaged";
+    const auto format = db.query_int("PRAGMA user_version");
+    if (!format) return db.message();
+    if (*format > kFormat) {
+        return "saved by a newer version of the game (format " + std::to_string(*format) + "; this game reads up to " +
+               std::to_string(kFormat) + "); update the game to play on with it";
+    }
+    if (*format < 1) return "not a saved preferences file of this game (format " + std::to_string(*format) + ")";
+    {
+        // A damaged page would otherwise show up later as lost progress; check before upgrading.
+        auto check = db.try_prepare("PRAGMA quick_check");
+        if (!check || check.value().step() != sqlite::Step::Row) return db.message();
+        if (check.value().column_text(0) != "ok") return "the file is damaged";
+    }
+    for (std::int64_t from = *format; from < kFormat; ++from) {
+        if (auto problem = run_in_transaction(db, kUpgrades[from - 1], from + 1)) {
+            return "cannot upgrade it from format " + std::to_string(from) + ": " + *problem;
+        }
+    }
     return std::nullopt;
 }
 } // namespace
@@ -169,29 +151,26 @@ Result<std::unique_ptr<Prefs>> try_open_sqlite_prefs(const std::filesystem::path
         if (error) return refuse("cannot create its folder: " + error.message());
     }
 
-    auto db = std::make_unique<Database>();
-    const int opened = sqlite3_open_v2(path.string().c_str(), db->out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (opened != SQLITE_OK) return refuse(db->message());
-    sqlite3_extended_result_codes(db->get(), 1);
+    auto opened = sqlite::Database::try_open(path, sqlite::OpenMode::ReadWriteCreate);
+    if (!opened) return refuse(opened.error());
+    sqlite::Database db = opened.release();
 
-    if (auto problem = check_or_create(db->get())) return refuse(*problem);
+    if (auto problem = check_or_create(db)) return refuse(*problem);
     // WAL: a commit is one append to the log, and a crash at any point leaves either the old
     // or the new values, never a broken file. NORMAL syncing is enough for that guarantee.
-    if (!execute(db->get(), "PRAGMA journal_mode = WAL") || !execute(db->get(), "PRAGMA synchronous = NORMAL")) {
-        return refuse(db->message());
+    if (!db.execute("PRAGMA journal_mode = WAL") || !db.execute("PRAGMA synchronous = NORMAL")) {
+        return refuse(db.message());
     }
 
-    std::map<std::string, std::int32_t, std::less<>> values;
+    Values values;
     {
-        Statement all;
-        if (!all.prepare(db->get(), "SELECT key, value FROM prefs")) return refuse(db->message());
-        int step;
-        while ((step = sqlite3_step(all.get())) == SQLITE_ROW) {
-            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 0));
-            const auto length = static_cast<std::size_t>(sqlite3_column_bytes(all.get(), 0));
-            if (key) values.insert_or_assign(std::string(key, length), sqlite3_column_int(all.get(), 1));
+        auto all = db.try_prepare("SELECT key, value FROM prefs");
+        if (!all) return refuse(all.error());
+        sqlite::Step step;
+        while ((step = all.value().step()) == sqlite::Step::Row) {
+            values.insert_or_assign(all.value().column_text(0), static_cast<std::int32_t>(all.value().column_int64(1)));
         }
-        if (step != SQLITE_DONE) return refuse(db->message());
+        if (step != sqlite::Step::Done) return refuse(db.message());
     }
 
     auto prefs = std::make_unique<SqlitePrefs>(path, std::move(db), std::move(values));

@@ -173,6 +173,83 @@ TEST_F(PrefsTest, AFailedCommitReturnsAnErrorAndIsTriedAgainLater) {
     EXPECT_EQ(again->get_int("score"), 12);
 }
 
+TEST_F(PrefsTest, ACommitWithNothingWrittenRunsNoSqlAtAll) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs);
+    prefs->set_int("a", 1);
+    ASSERT_TRUE(prefs->commit().ok());
+    // Another connection holds the write lock: any statement of a commit would fail on it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    prefs->set_int("a", 1);   // the value it already has: nothing changed
+    const engine::Status nothing = prefs->commit();
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(nothing.ok()) << nothing.error();
+}
+
+// The file of tests/engine/fixtures was saved by the first released format of the store.
+fs::path first_format_fixture() { return fs::path(EMBLEM_TEST_FIXTURES) / "prefs-format1.sqlite"; }
+
+std::int64_t user_version(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+    const std::int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return version;
+}
+
+TEST_F(PrefsTest, AStoreOfTheFirstFormatIsUpgradedInPlaceWithEveryValue) {
+    fs::create_directories(store.parent_path());
+    fs::copy_file(first_format_fixture(), store);
+    ASSERT_EQ(user_version(store), 1);
+    const std::pair<const char*, std::int32_t> saved[] = {
+        {"LogosFindCountTotal", 3}, {"isLogoniv1lock0", 1},         {"isLogoniv1lock4", 1},
+        {"isLogoniv2lock19", 1},    {"LogosCountDeblockOnNiv0", 2}, {"LogosCountDeblockOnNiv1", 1},
+        {"Open1", 1},               {"RefLangue", 2},               {"OpenTime", 7200},
+        {"lowest", std::numeric_limits<std::int32_t>::min()},       {"highest", std::numeric_limits<std::int32_t>::max()},
+    };
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        for (const auto& [key, value] : saved) EXPECT_EQ(prefs->get_int(key), value) << key;
+        prefs->set_int("isLogoniv1lock5", 1);
+        ASSERT_TRUE(prefs->commit().ok());
+    }
+    EXPECT_EQ(user_version(store), 2);
+    auto again = open();
+    ASSERT_TRUE(again);
+    for (const auto& [key, value] : saved) EXPECT_EQ(again->get_int(key), value) << key;
+    EXPECT_EQ(again->get_int("isLogoniv1lock5"), 1);
+}
+
+TEST_F(PrefsTest, AStoreOfANewerFormatIsRefusedAndLeftUntouched) {
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        prefs->set_int("kept", 9);
+        ASSERT_TRUE(prefs->commit().ok());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = read_bytes(store);
+
+    auto opened = engine::try_open_sqlite_prefs(store);
+
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().find("newer version of the game (format 99"), std::string::npos) << opened.error();
+    EXPECT_EQ(read_bytes(store), before);
+    EXPECT_EQ(user_version(store), 99);
+}
+
 TEST(MemoryPrefs, ReadsZeroForAbsentKeysAndTheLastValueWritten) {
     engine::MemoryPrefs prefs;
     EXPECT_EQ(prefs.get_int("absent"), 0);
