@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Builds the game and runs every test twice: a normal build (with the default content and the
+# Builds the game and runs every test: a normal build (with the default content and the
 # benchmarks compiled), then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Before the builds, every tools/test-services/*.sh is sourced: each may start a service the
+# tests need (for example a throwaway database), export where it is, and add a command to
+# `cleanup` that stops it. After the builds, every tools/test-extra/*.sh runs (longer
+# end-to-end checks that need the built programs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+cleanup=()
+run_cleanup() {
+  local i
+  for ((i = ${#cleanup[@]} - 1; i >= 0; i--)); do eval "${cleanup[i]}" || true; done
+}
+trap run_cleanup EXIT
+
+for service in tools/test-services/*.sh; do
+  [ -e "$service" ] || continue
+  # shellcheck source=/dev/null
+  source "$service"
+done
 
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
@@ -13,3 +31,9 @@ cmake -S . -B build-asan -G Ninja -DEMBLEM_SANITIZE=ON -DEMBLEM_BUILD_BENCH=OFF 
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+for extra in tools/test-extra/*.sh; do
+  [ -e "$extra" ] || continue
+  echo "== $extra"
+  bash "$extra"
+done

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing the game need on Debian 12.
+# Installs what building, playing and testing the game need on Debian 12: every package named
+# in tools/packages/*.txt (one file per part of the project).
 set -euo pipefail
+cd "$(dirname "$0")"
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libsqlite3-dev libpugixml-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  librsvg2-bin
-  fonts-quicksand sox xvfb xauth
-)
+packages=()
+for list in packages/*.txt; do
+  while read -r line; do
+    line=${line%%#*}
+    line=$(echo "$line" | xargs)
+    [ -n "$line" ] && packages+=("$line")
+  done < "$list"
+done
 
 # Node.js builds the default catalogue. A machine that already has node and npm (for example
 # from another packager, whose nodejs conflicts with Debian's npm) keeps its own.
