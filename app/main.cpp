@@ -84,9 +84,5 @@ int main(int argc, char** argv) {
         std::cerr << "emblem: --console and --script cannot be used together\n";
         return 2;
     }
-    if (!options.config.empty() && !std::filesystem::is_regular_file(options.config)) {
-        std::cerr << "emblem: settings file " << options.config.string() << " cannot be read\n";
-        return 2;
-    }
     return console ? emblem::RunConsole(options) : emblem::RunWindow(options);
 }

@@ -15,7 +15,9 @@ Scene::Scene(engine::Engine& engine)
     templates_->active = false;
 }
 
-Scene::~Scene() = default;
+Scene::~Scene() {
+    if (engine_.ui_root() == root_.get()) engine_.set_ui_root(nullptr);
+}
 
 engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, const SceneOptions& options) {
     // Everything that can fail is read first, so a refused file leaves the engine untouched.
@@ -81,6 +83,8 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     scene->adsManager.textDebug = debug.ref();
 
     builder.make_animators(slides.value());
+    // The back key reaches a shown modal layer (a consent form, a full-screen ad) first.
+    engine.set_ui_root(&root);
     return scene;
 }
 
