@@ -58,14 +58,14 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     builder.build_credits_panel(menu);
     builder.build_welcome_panel(menu);
     builder.layers.menu = menu.ref();
-    for (Category category : {Category::Classic, Category::Modes}) {
-        const bool modes = category == Category::Modes;
+    for (const Category* category : {&kClassic, &kModes}) {
+        const bool modes = category->modes;
         engine::ui::Node& levels = builder.add_layer(modes ? "LevelsModes" : "LevelsClassic", false);
-        builder.build_level_screen(levels, category);
+        builder.build_level_screen(levels, *category);
         engine::ui::Node& grid = builder.add_layer(modes ? "GridModes" : "GridClassic", false);
-        builder.build_logo_grid(grid, category);
+        builder.build_logo_grid(grid, *category);
         engine::ui::Node& puzzle = builder.add_layer(modes ? "PuzzleModes" : "PuzzleClassic", false);
-        builder.build_puzzle(puzzle, category);
+        builder.build_puzzle(puzzle, *category);
         auto& layers = builder.layers;
         (modes ? layers.levels_modes : layers.levels_classic) = levels.ref();
         (modes ? layers.grid_modes : layers.grid_classic) = grid.ref();
