@@ -68,6 +68,8 @@ protected:
 
     /// Builds the engine and the scene (with `prefs`, default: empty in-memory prefs) and starts it.
     void Start(std::unique_ptr<engine::Prefs> prefs = nullptr);
+    /// Called by Start() on the new engine before the scene is built (services, settings).
+    virtual void Configure(engine::Engine&) {}
     /// Runs `count` frames of virtual time.
     void Frames(int count);
     /// Presses and releases the back key during the next frame (runs that frame).

@@ -1,0 +1,1 @@
+#include "tests/online/Services.h"
