@@ -101,8 +101,9 @@ void OfflineBackend::poll(double) {
 Http::Http() : backend_(std::make_unique<OfflineBackend>()) {}
 
 void Http::set_backend(std::unique_ptr<Backend> backend, bool reaches_network) {
+    // No back end is the offline one, which reaches nothing whatever the caller says.
+    reaches_network_ = backend != nullptr && reaches_network;
     backend_ = backend ? std::move(backend) : std::make_unique<OfflineBackend>();
-    reaches_network_ = backend_ && reaches_network;
 }
 
 std::shared_ptr<Transfer> Http::start(Request request) {
