@@ -8,7 +8,8 @@ void InstallHouseAds(engine::Engine& engine, Scene& scene) {
     engine::ads::HouseAdsOptions options;
     // The consent form is written in the language the player chose for the game.
     options.language = [&engine] { return engine.prefs().get_int("RefLangue"); };
-    options.look.backdrop = look::Rgb(0x1F1A17, 0.92f);
+    options.look.backdrop = look::kBackdrop;
+    options.look.full_screen = look::kText;
     options.look.card = look::kCard;
     options.look.strip = look::kText;
     options.look.accent = look::kAccent;

@@ -12,7 +12,7 @@ using ui::Rect;
 constexpr float kMargin = 40;
 constexpr float kRoundButton = 130;
 constexpr float kCardWidth = 940;
-constexpr float kCardHeight = 1000;
+constexpr float kCardHeight = 900;
 
 Node& add_box(Node& parent, const char* name, Rect rect, ui::Color color, float radius = 0) {
     Node& node = parent.add_child(name);
@@ -54,13 +54,13 @@ void add_badge(Node& parent, Rect rect, const HouseAdsLook& look) {
 // A full-screen overlay: the backdrop takes a tap as a press on the ad, the picture fills it.
 Node& add_full_screen(Node& layer, const char* name, const HouseAdsLook& look, const LayerActions& actions) {
     const Rect canvas = layer.rect;
-    Node& overlay = add_box(layer, name, {0, 0, canvas.width, canvas.height}, look.backdrop);
+    Node& overlay = add_box(layer, name, {0, 0, canvas.width, canvas.height}, look.full_screen);
     overlay.active = false;
     overlay.modal = ui::Modal{actions.close_full_screen};
     on_tap(overlay, actions.click_full_screen);
     Node& picture = add_box(overlay, "picture", {kMargin, 200, canvas.width - 2 * kMargin, canvas.height - 400}, ui::kWhite);
     picture.image->enabled = false;   // until an ad's picture is put in
-    add_badge(overlay, {kMargin, canvas.height - 120, 110, 64}, look);
+    add_badge(overlay, {(canvas.width - 110) / 2, kMargin + (kRoundButton - 64) / 2, 110, 64}, look);
     add_round_button(overlay, "close", {canvas.width - kMargin - kRoundButton, kMargin, kRoundButton, kRoundButton}, "X",
                      look.card, look.text, actions.close_full_screen)
         .active = false;
@@ -102,7 +102,7 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
     const float left = (canvas.width - kCardWidth) / 2, top = (canvas.height - kCardHeight) / 2;
     Node& card = add_box(form, "card", {left, top, kCardWidth, kCardHeight}, look.card, 48);
     add_label(card, "title", {60, 50, kCardWidth - 120, 120}, "", look.text, 68, ui::Text::Weight::Bold, true);
-    add_label(card, "body", {60, 200, kCardWidth - 120, 500}, "", look.text, 44, ui::Text::Weight::Regular, true);
+    add_label(card, "body", {60, 180, kCardWidth - 120, 440}, "", look.text, 44, ui::Text::Weight::Regular, true);
     const float button_width = (kCardWidth - 120 - 60) / 2, button_top = top + kCardHeight - 60 - 160;
     Node& decline_button = add_box(form, "decline", {left + 60, button_top, button_width, 160}, look.neutral, 40);
     add_label(decline_button, "Label", {0, 0, button_width, 160}, kDecline, look.text, 56, ui::Text::Weight::Bold);
