@@ -163,6 +163,7 @@ void Core::poll(double now) {
         }
         return true;
     });
+    std::erase_if(records_, [](const std::weak_ptr<AdRecord>& record) { return record.expired(); });
     tick_showing();
     // Handlers asked for since the last poll, then the loads that ended now; what they ask
     // for in turn waits for the next poll.
