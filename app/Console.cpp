@@ -310,6 +310,16 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
         return one("ok");
     }
 
+    if (command == "ads") {
+        const engine::ads::Sdk& ads = engine_.ads();
+        const engine::ads::State state = ads.state();
+        return {std::string("consent ") + engine::ads::consent_status_name(ads.consent_status()) +
+                    " form=" + (state.consent_form_shown ? "shown" : "hidden"),
+                std::string("banner ") + (state.banner_shown ? "shown" : "hidden"),
+                std::string("interstitial ") + engine::ads::full_screen_state_name(state.interstitial),
+                std::string("rewarded ") + engine::ads::full_screen_state_name(state.rewarded), "end"};
+    }
+
     if (auto extra = extra_.find(command); extra != extra_.end()) return extra->second(rest);
     return one(Error("unknown command " + std::string(command)));
 }

@@ -83,6 +83,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     scene->adsManager.textDebug = debug.ref();
 
     builder.make_animators(slides.value());
+    builder.follow_banner();
     // The back key reaches a shown modal layer (a consent form, a full-screen ad) first.
     engine.set_ui_root(&root);
     return scene;

@@ -63,7 +63,9 @@ TEST_F(BoardTest, AnOpenAddsItselfAndTheOpensThatWaited) {
     EXPECT_EQ(OpenLines(Log()), (std::vector<std::string>{"info: Received: Ouverture|120|1700000000", "info: OUVERTURE = 2",
                                                            "info: 120", "info: Received: OK", "info: 120"}));
     for (const auto& request : fake->requests()) {
-        if (request.url.rfind(kBoard, 0) == 0) EXPECT_TRUE(request.headers.empty()) << request.url;
+        if (request.url.rfind(kBoard, 0) == 0) {
+            EXPECT_TRUE(request.headers.empty()) << request.url;
+        }
     }
 }
 
@@ -100,7 +102,9 @@ TEST_F(BoardTest, AFailedOpenUpdateWaitsOnTheDeviceExceptWhenNoAnswerCame) {
         EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), c.waiting);
         EXPECT_EQ(services.board["Ouverture"], 120);
         const auto log = Log();
-        if (!c.logged.empty()) EXPECT_EQ(Count(log, c.logged), 1);
+        if (!c.logged.empty()) {
+            EXPECT_EQ(Count(log, c.logged), 1);
+        }
         EXPECT_TRUE(StartingWith(OpenLines(log), "error").size() + StartingWith(OpenLines(log), "warning").size() ==
                     (c.logged.empty() ? 0u : 1u));
     }

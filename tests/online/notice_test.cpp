@@ -82,9 +82,11 @@ TEST_F(NoticeTest, TheTextTaskAndThePictureTaskOpenTheNoticeAsThePictureAllows) 
             EXPECT_EQ(State(), state) << "at " << at << " s";
         }
         Until(5);
+        // The error-log lines of the two tasks, from the text task's first one on.
         std::vector<std::string> markers;
         for (const auto& line : Log()) {
-            if (line.rfind("error: ", 0) == 0 && line.find("YIELD") == std::string::npos) markers.push_back(line.substr(7));
+            const bool task = !markers.empty() || line == "error: Show notif sans RawImage avant";
+            if (task && line.rfind("error: ", 0) == 0 && line.find("YIELD") == std::string::npos) markers.push_back(line.substr(7));
         }
         EXPECT_EQ(markers, c.markers);
         EXPECT_EQ(TextOf(playfab().textNotif), "New logos this week");

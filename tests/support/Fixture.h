@@ -70,6 +70,8 @@ protected:
     void Start(std::unique_ptr<engine::Prefs> prefs = nullptr);
     /// Called by Start() on the new engine before the scene is built (services, settings).
     virtual void Configure(engine::Engine&) {}
+    /// Runs between building the scene and starting it (a test installs its services here).
+    virtual void BeforeStart() {}
     /// Runs `count` frames of virtual time.
     void Frames(int count);
     /// Presses and releases the back key during the next frame (runs that frame).

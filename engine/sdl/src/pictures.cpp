@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "caches.h"
-#include "memory_pictures.h"
 
 namespace engine::sdl::detail {
 
@@ -77,32 +76,39 @@ Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites)
 
 const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
     std::string key = sprite;
+    // A picture held in memory may be replaced under the same name: its version is in the key.
+    if (const Sprites::Picture* held = sprites_.picture(sprite)) key += '#' + std::to_string(held->version);
     key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
-    key += memory_picture_version(sprites_, sprite);
     return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect); });
 }
 
 Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
     Entry entry;
     const std::filesystem::path* file = sprites_.file(sprite);
-    // A sprite without a file may be a picture held in memory (a downloaded one).
-    SurfacePtr loaded = file ? nullptr : load_memory_picture(sprites_, sprite);
-    if (!file && !loaded) {
+    const Sprites::Picture* held = file ? nullptr : sprites_.picture(sprite);
+    if (!file && !held) {
         std::fprintf(stderr, "emblem: no picture file for sprite \"%s\"\n", sprite.c_str());
         return entry;
     }
-    if (file && is_svg(*file)) {
+    SurfacePtr loaded;
+    if (held) {
+        // Downloaded pictures (PNG or JPEG, checked when they arrived) are decoded from memory.
+        if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size()))) {
+            loaded.reset(IMG_Load_RW(rw, 1));
+        }
+    } else if (is_svg(*file)) {
         // Vector pictures are rendered at the size they are drawn at.
         if (SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb")) {
             loaded.reset(IMG_LoadSizedSVG_RW(rw, width, height));
             SDL_RWclose(rw);
         }
-    } else if (file) {
+    } else {
         loaded.reset(IMG_Load(file->string().c_str()));
     }
     loaded = to_argb(std::move(loaded));
     if (!loaded) {
-        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", file ? file->string().c_str() : sprite.c_str(), IMG_GetError());
+        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", held ? sprite.c_str() : file->string().c_str(),
+                     IMG_GetError());
         return entry;
     }
     int fit_width = width, fit_height = height;
