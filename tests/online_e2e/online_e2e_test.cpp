@@ -111,7 +111,12 @@ TEST_F(OnlineEndToEnd, ARunLogsInSendsItsStatisticsShowsTheNoticeAndCountsAFind)
     ASSERT_EQ(console.Ask("settle"), "ok");
     const Lines first = console.List("requests");
     Show("requests after start", first);
-    const Lines backend = Matching(first, "/v1/");
+    Lines backend;   // the game backend's requests (the ads go to the same server)
+    for (const std::string& line : first) {
+        for (const char* route : {"/v1/login", "/v1/statistics", "/v1/title-data"}) {
+            if (Contains(line, route)) backend.push_back(line);
+        }
+    }
     ASSERT_GE(backend.size(), 4u);
     EXPECT_EQ(backend[0].rfind("POST " + server_->url() + "/v1/login {\"title_id\":", 0), 0u);
     EXPECT_EQ(backend[1], "POST " + server_->url() + "/v1/statistics {\"statistics\":[{\"name\":\"Ouverture\",\"value\":1}]}");
