@@ -94,7 +94,8 @@ FakeAnswer FakeServices::Answer(const engine::http::Request& request) {
     return FakeAnswer::connection_error("could not resolve host");
 }
 
-void OnlineTest::Configure(engine::Engine& engine) {
+void OnlineTest::BeforeStart() {
+    engine::Engine& engine = this->engine();
     auto backend = std::make_unique<engine::http::FakeBackend>();
     fake = backend.get();
     services.Install(*fake);

@@ -57,7 +57,7 @@ engine::ServiceSettings FakeSettings();
 class OnlineTest : public PlayTest {
 protected:
     void SetUp() override {}
-    void Configure(engine::Engine& engine) override;
+    void BeforeStart() override;
 
     /// Runs frames for `seconds` of virtual time.
     void Seconds(double seconds);

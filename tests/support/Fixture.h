@@ -68,8 +68,6 @@ protected:
 
     /// Builds the engine and the scene (with `prefs`, default: empty in-memory prefs) and starts it.
     void Start(std::unique_ptr<engine::Prefs> prefs = nullptr);
-    /// Called by Start() on the new engine before the scene is built (services, settings).
-    virtual void Configure(engine::Engine&) {}
     /// Runs between building the scene and starting it (a test installs its services here).
     virtual void BeforeStart() {}
     /// Runs `count` frames of virtual time.
