@@ -69,6 +69,10 @@ TEST_F(ConsoleProcessTest, EndsWithStatusTwoAndOneLineForInputsItCannotUse) {
     std::ofstream(temp_.path() / "bad.json") << "{ \"classic\": ";
     std::ofstream(temp_.path() / "bad.xml") << "<languages><language><jouer>Play</language>";
     std::ofstream(temp_.path() / "not-a-store.sqlite") << "this is not a database, and it must stay as it is";
+    // A number too large for a double, in a field the game does not even read.
+    std::string huge = Slurp(catalogue_.file);
+    huge.insert(huge.find('{') + 1, "\"credits\": 1e400, ");
+    std::ofstream(temp_.path() / "catalogue" / "huge.json") << huge;
 
     struct Case {
         const char* what;
@@ -77,6 +81,8 @@ TEST_F(ConsoleProcessTest, EndsWithStatusTwoAndOneLineForInputsItCannotUse) {
     };
     const Case cases[] = {
         {"catalogue", "--catalogue '" + (temp_.path() / "bad.json").string() + "'", "malformed JSON at line 1"},
+        {"number too large", "--catalogue '" + (temp_.path() / "catalogue" / "huge.json").string() + "'",
+         "number overflow parsing '1e400'"},
         {"language", "--language '" + (temp_.path() / "bad.xml").string() + "'", "bad.xml"},
         {"store", "--prefs '" + (temp_.path() / "not-a-store.sqlite").string() + "'", "not-a-store.sqlite"},
     };
