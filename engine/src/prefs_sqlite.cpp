@@ -152,8 +152,8 @@ public:
             if (status) return status;
         }
         const std::size_t lost = write_all_ ? values_.size() : dirty_.size();
-        return Error{status.error() + "; the game closes and " + std::to_string(lost) + " unsaved value" +
-                     (lost == 1 ? " is" : "s are") + " lost"};
+        return Error{"cannot save progress to " + path_.string() + " before the game closes: " + last_reason_ + "; " +
+                     std::to_string(lost) + " unsaved value" + (lost == 1 ? " is" : "s are") + " lost"};
     }
 
     std::vector<std::string> take_notices() override { return std::exchange(notices_, {}); }
@@ -161,7 +161,8 @@ public:
 private:
     bool ready() const { return db_.get() && !pending_; }
 
-    Status cannot_save(const std::string& why) const {
+    Status cannot_save(const std::string& why) {
+        last_reason_ = why;
         return Error{"progress cannot be saved yet to " + path_.string() + ": " + why +
                      " (the game plays on and tries again)"};
     }
@@ -299,9 +300,18 @@ private:
         return values;
     }
 
-    // Writes the changed values (every value, into a new store) in one transaction.
+    // Writes the changed values; on a full disk, once more after folding the WAL back into the
+    // store, which gives the WAL's space back.
     Status write() {
-        if (!db_.execute("BEGIN IMMEDIATE")) return cannot_save(db_.message());
+        Status written = write_once();
+        if (written || !cannot_write(last_code_)) return written;
+        if (!db_.execute("PRAGMA wal_checkpoint(TRUNCATE)")) return written;
+        return write_once();
+    }
+
+    // Writes the changed values (every value, into a new store) in one transaction.
+    Status write_once() {
+        if (!db_.execute("BEGIN IMMEDIATE")) return failed_write();
         auto put = [&](const std::string& key, std::int32_t value) {
             upsert_.bind(1, key).bind(2, std::int64_t{value});
             const sqlite::Step step = upsert_.step();
@@ -315,7 +325,7 @@ private:
             for (const std::string& key : dirty_) written = written && put(key, values_.find(key)->second);
         }
         if (!written || !db_.execute("COMMIT")) {
-            Status status = cannot_save(db_.message());
+            Status status = failed_write();
             (void)db_.execute("ROLLBACK");
             return status;
         }
@@ -323,6 +333,11 @@ private:
         dirty_.clear();
         write_all_ = false;
         return {};
+    }
+
+    Status failed_write() {
+        last_code_ = db_.error_code();
+        return cannot_save(db_.message());
     }
 
     std::filesystem::path path_;
@@ -335,6 +350,8 @@ private:
     Values values_;
     std::set<std::string, std::less<>> dirty_;
     std::vector<std::string> notices_;
+    std::string last_reason_;   // why the last commit could not save
+    int last_code_ = 0;         // the result code of the last failed write
 };
 
 } // namespace

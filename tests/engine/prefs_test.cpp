@@ -292,8 +292,9 @@ TEST_F(PrefsTest, TheLastCommitBeforeExitTriesAgainAndSaysWhatIsLost) {
         prefs->set_int("LogosFindCountTotal", 1);
         const engine::Status last = prefs->commit_before_exit();
         ASSERT_FALSE(last.ok());
-        EXPECT_NE(last.error().find("progress cannot be saved yet to " + store.string()), std::string::npos) << last.error();
-        EXPECT_NE(last.error().find("; the game closes and 2 unsaved values are lost"), std::string::npos) << last.error();
+        EXPECT_EQ(last.error().rfind("cannot save progress to " + store.string() + " before the game closes: ", 0), 0u)
+            << last.error();
+        EXPECT_NE(last.error().find("; 2 unsaved values are lost"), std::string::npos) << last.error();
     }
     EXPECT_TRUE(prefs->commit_before_exit().ok()) << "with room again, the same values go through";
     prefs.reset();
