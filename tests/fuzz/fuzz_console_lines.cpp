@@ -73,7 +73,8 @@ bool TooLong(std::string_view line) {
     if (auto seconds = number_after("wait "); !seconds.empty()) {
         double wait = 0;
         auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), wait);
-        return error == std::errc() && !(wait <= kLongestWait);
+        // Waits the console refuses (NaN, infinite, negative, over a day) are quick: they stay.
+        return error == std::errc() && wait > kLongestWait && wait <= 86400;
     }
     return false;
 }
