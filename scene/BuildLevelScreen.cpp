@@ -15,8 +15,8 @@ NodeRef XmlReader::* const kModeNames[] = {&XmlReader::textseries, &XmlReader::t
 
 } // namespace
 
-void SceneBuilder::build_level_screen(Node& layer, Category category) {
-    const bool modes = category == Category::Modes;
+void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
+    const bool modes = category.modes;
     GameManager& game = scene.gameManager;
     XmlReader& texts = scene.xmlReader;
     const std::vector<CatalogueLevel>& levels = modes ? catalogue.modes : catalogue.classic;

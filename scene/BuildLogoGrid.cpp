@@ -6,8 +6,8 @@ namespace emblem {
 
 using namespace build;
 
-void SceneBuilder::build_logo_grid(Node& layer, Category category) {
-    const bool modes = category == Category::Modes;
+void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
+    const bool modes = category.modes;
     GameManager& game = scene.gameManager;
     XmlReader& texts = scene.xmlReader;
 
