@@ -34,12 +34,14 @@ bool ValidDepth(unsigned colour_type, unsigned depth) {
     switch (colour_type) {
     case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
     case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2: case 4: case 6: return depth == 8 || depth == 16;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
     default: return false;
     }
 }
 
-} // namespace
+}   // namespace
 
 engine::Result<PictureSize> TryCheckPicture(const std::filesystem::path& file) {
     std::error_code error;
@@ -65,7 +67,8 @@ engine::Result<PictureSize> TryCheckPicture(const std::filesystem::path& file) {
     if (size.width == 0 || size.height == 0 || size.width > kPngLimit || size.height > kPngLimit)
         return engine::Error{"is a PNG file with an impossible size in its header"};
     if (!ValidDepth(colour_type, depth) || head[26] != 0 || head[27] != 0 || head[28] > 1)
-        return engine::Error{"is a PNG file with an invalid header (colour type, depth, compression, filter or interlace)"};
+        return engine::Error{
+            "is a PNG file with an invalid header (colour type, depth, compression, filter or interlace)"};
     if (size.width > kMaxPictureSide || size.height > kMaxPictureSide)
         return engine::Error{"is " + std::to_string(size.width) + " x " + std::to_string(size.height) +
                              " pixels; the game draws pictures of at most " + std::to_string(kMaxPictureSide) + " x " +
@@ -81,7 +84,8 @@ engine::Result<PictureSize> TryCheckPicture(const std::filesystem::path& file) {
         if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return engine::Error{"could not be read"};
         const std::uint32_t length = BigEndian(header.data());
         std::string type(reinterpret_cast<const char*>(&header[4]), 4);
-        if (!std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
+        if (!std::all_of(type.begin(), type.end(),
+                         [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
             return engine::Error{"is a PNG file with a damaged chunk"};
         if (length > kPngLimit) return engine::Error{"is a PNG file with a damaged chunk length"};
         const std::uintmax_t end = at + header.size() + length + 4;
@@ -96,4 +100,4 @@ engine::Result<PictureSize> TryCheckPicture(const std::filesystem::path& file) {
     return engine::Error{"is a PNG file with too many chunks"};
 }
 
-} // namespace emblem
+}   // namespace emblem

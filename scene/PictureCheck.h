@@ -24,4 +24,4 @@ struct PictureSize {
 /// path (the caller names it).
 engine::Result<PictureSize> TryCheckPicture(const std::filesystem::path& file);
 
-} // namespace emblem
+}   // namespace emblem

@@ -60,7 +60,7 @@ bool PoolHoldsEveryByte(std::string_view letters, const std::vector<std::string>
     return true;
 }
 
-} // namespace
+}   // namespace
 
 SpellingCheck CheckSpelling(std::string_view name, const std::vector<std::string>& pool) {
     std::string letters;
@@ -74,4 +74,4 @@ SpellingCheck CheckSpelling(std::string_view name, const std::vector<std::string
 
 bool CanSpell(std::string_view name, const std::vector<std::string>& pool) { return CheckSpelling(name, pool).spelled; }
 
-} // namespace emblem
+}   // namespace emblem

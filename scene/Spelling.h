@@ -19,4 +19,4 @@ struct SpellingCheck {
 };
 SpellingCheck CheckSpelling(std::string_view name, const std::vector<std::string>& pool);
 
-} // namespace emblem
+}   // namespace emblem

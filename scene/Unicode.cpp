@@ -17,4 +17,4 @@ engine::Result<std::string> TryComposeNfc(std::string_view text) {
     return std::string(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -12,4 +12,4 @@ namespace emblem {
 /// the one composed character ("E" + U+0301 is "É"). The error says the text is not UTF-8.
 engine::Result<std::string> TryComposeNfc(std::string_view text);
 
-} // namespace emblem
+}   // namespace emblem

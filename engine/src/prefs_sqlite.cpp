@@ -70,7 +70,8 @@ struct SqlFailure {
 
 // Runs `sql` and the new format number as one transaction.
 std::optional<SqlFailure> run_in_transaction(sqlite::Database& db, const std::string& sql, std::int64_t format) {
-    const std::string script = "BEGIN IMMEDIATE;" + sql + "PRAGMA user_version = " + std::to_string(format) + ";COMMIT;";
+    const std::string script =
+        "BEGIN IMMEDIATE;" + sql + "PRAGMA user_version = " + std::to_string(format) + ";COMMIT;";
     if (Status done = db.execute(script.c_str()); !done) {
         SqlFailure failure{done.error(), db.error_code()};
         (void)db.execute("ROLLBACK");
@@ -100,7 +101,8 @@ public:
     Status open() {
         wait_milliseconds_ = kLaunchWaitMilliseconds;
         if (auto failure = connect()) {
-            if (failure->fatal) return Error{"cannot open saved preferences " + path_.string() + ": " + failure->message};
+            if (failure->fatal)
+                return Error{"cannot open saved preferences " + path_.string() + ": " + failure->message};
             pending_ = failure->message;
         }
         auto loaded = load_values();
@@ -226,8 +228,9 @@ private:
         // or the new values, never a broken file. NORMAL syncing is enough for that guarantee.
         if (!db_.execute("PRAGMA journal_mode = WAL") || !db_.execute("PRAGMA synchronous = NORMAL"))
             return SetupFailure{db_.message(), !cannot_write(db_.error_code())};
-        auto upsert = db_.try_prepare("INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        auto upsert = db_.try_prepare(
+            "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         if (!upsert) return SetupFailure{upsert.error()};
         upsert_ = upsert.release();
         return std::nullopt;
@@ -243,9 +246,10 @@ private:
         if (!objects) return read_failure();
 
         if (*application_id == 0 && *objects == 0) {
-            if (auto problem = run_in_transaction(db_, std::string(kCreateCurrent) + "PRAGMA application_id = " +
-                                                           std::to_string(kApplicationId) + ";",
-                                                  kFormat)) {
+            if (auto problem = run_in_transaction(
+                    db_,
+                    std::string(kCreateCurrent) + "PRAGMA application_id = " + std::to_string(kApplicationId) + ";",
+                    kFormat)) {
                 return write_failure(problem->message, problem->code);
             }
             return std::nullopt;
@@ -255,9 +259,11 @@ private:
         if (!format) return read_failure();
         if (*format > kFormat) {
             return SetupFailure{"saved by a newer version of the game (format " + std::to_string(*format) +
-                                "; this game reads up to " + std::to_string(kFormat) + "); update the game to play on with it"};
+                                "; this game reads up to " + std::to_string(kFormat) +
+                                "); update the game to play on with it"};
         }
-        if (*format < 1) return SetupFailure{"not a saved preferences file of this game (format " + std::to_string(*format) + ")"};
+        if (*format < 1)
+            return SetupFailure{"not a saved preferences file of this game (format " + std::to_string(*format) + ")"};
         {
             // A damaged page would otherwise show up later as lost progress; check before upgrading.
             auto check = db_.try_prepare("PRAGMA quick_check");
@@ -354,7 +360,7 @@ private:
     int last_code_ = 0;         // the result code of the last failed write
 };
 
-} // namespace
+}   // namespace
 
 Result<std::unique_ptr<Prefs>> try_open_sqlite_prefs(const std::filesystem::path& path) {
     auto prefs = std::make_unique<SqlitePrefs>(path);
@@ -362,4 +368,4 @@ Result<std::unique_ptr<Prefs>> try_open_sqlite_prefs(const std::filesystem::path
     return std::unique_ptr<Prefs>(std::move(prefs));
 }
 
-} // namespace engine
+}   // namespace engine

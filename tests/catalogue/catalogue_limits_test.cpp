@@ -28,7 +28,9 @@ protected:
         std::filesystem::create_directories(folder_.path() / "p");
         testing::WriteTinyPng(folder_.path() / "p" / "a.png", {1, 2, 3});
     }
-    engine::Result<Catalogue> Parse(const std::string& text) { return TryParseCatalogue(text, folder_.path(), "c.json"); }
+    engine::Result<Catalogue> Parse(const std::string& text) {
+        return TryParseCatalogue(text, folder_.path(), "c.json");
+    }
     engine::Result<Catalogue> Parse(const json& root) { return Parse(root.dump()); }
 
     TempFolder folder_;
@@ -42,12 +44,14 @@ TEST_F(CatalogueLimitsTest, ANumberTooLargeForADoubleIsAClearErrorWhereverItStan
     };
     const Case cases[] = {
         {"unknown top-level field", "{\"credits\": 1e400, " + good.substr(1)},
-        {"unknown field of a logo", [&] {
+        {"unknown field of a logo",
+         [&] {
              std::string t = good;
              t.insert(t.find("\"name\""), "\"licence\": -1e400, ");
              return t;
          }()},
-        {"the threshold", [&] {
+        {"the threshold",
+         [&] {
              std::string t = good;
              t.replace(t.find("\"threshold\":0"), 13, "\"threshold\":1E+999");
              return t;
@@ -99,8 +103,8 @@ TEST_F(CatalogueLimitsTest, RefusesNamesThatCannotBeShownOrTyped) {
         {"100,000 characters", std::string(100000, 'A'), long_pool, "field \"name\": is 100000 characters long"},
         {"25 characters, blanks included", "ABCDEFGH IJKLMNOP QRSTUVW", long_pool, "field \"name\": is 25 characters"},
         // Three full rows: more letters than the 21 buttons, so some buttons hold two.
-        {"24 characters: three full rows", "ABCDEFGHIJKLMNOPQRSTUVWX", "AB CD EF GH IJ KL MN OP QR ST UV WX Y Z Y Z Y Z Y Z Y",
-         ""},
+        {"24 characters: three full rows", "ABCDEFGHIJKLMNOPQRSTUVWX",
+         "AB CD EF GH IJ KL MN OP QR ST UV WX Y Z Y Z Y Z Y Z Y", ""},
         {"24 characters, an accent counted once", std::string("CAF\xC3\x89") + "ABCDEFGHIJKLMNOPQRST",
          "CA F\xC3\x89 AB CD EF GH IJ KL MN OP QR ST X X X X X X X X X", ""},
     };
@@ -135,5 +139,5 @@ TEST_F(CatalogueLimitsTest, AccentsInTwoCodePointsAreComposedIntoOneCharacter) {
     EXPECT_FALSE(Parse(OneLogoCatalogue(composed, "C A F E \xCC\x81 X Y")));
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

@@ -52,8 +52,8 @@ class PictureCheckTest : public ::testing::Test {
 protected:
     std::filesystem::path Write(const Bytes& bytes) {
         const auto file = folder_.path() / ("p" + std::to_string(count_++) + ".png");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
     testing::TempFolder folder_;
@@ -130,5 +130,5 @@ TEST_F(PictureCheckTest, TheCatalogueNamesThePictureAndWhereItIsUsedAndCanSkipTh
     EXPECT_TRUE(quick) << quick.error();
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

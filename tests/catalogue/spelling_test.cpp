@@ -32,17 +32,17 @@ TEST(Spelling, FollowsTheRuleOfTheCatalogue) {
     };
     const Case cases[] = {
         {"ACME", "A C M E X Y Z", true},
-        {"ACME", "E M C A", true},             // any order
-        {"AAB", "A B C D E F G", false},       // a letter twice needs two tokens
+        {"ACME", "E M C A", true},         // any order
+        {"AAB", "A B C D E F G", false},   // a letter twice needs two tokens
         {"AAB", "A B A", true},
-        {"AB CD", "A B C D", true},            // blanks are not typed
-        {"ABCD", "AB CD X", true},             // longer tokens split the name
+        {"AB CD", "A B C D", true},   // blanks are not typed
+        {"ABCD", "AB CD X", true},    // longer tokens split the name
         {"ABDC", "ABC D X", false},
-        {"ABAB", "AB X Y", false},             // a token is used once
-        {"ABAB", "AB AB", true},               // its twin may be used too
-        {"ABC", "A AB BC", true},              // needs A + BC, not AB + ...
+        {"ABAB", "AB X Y", false},   // a token is used once
+        {"ABAB", "AB AB", true},     // its twin may be used too
+        {"ABC", "A AB BC", true},    // needs A + BC, not AB + ...
         {"ABC", "AB B", false},
-        {"ABC", "  A B  C", true},             // empty tokens type nothing
+        {"ABC", "  A B  C", true},   // empty tokens type nothing
         {"CAF\xC3\x89", "C A F \xC3\x89", true},
         {"CAF\xC3\x89", "C A F E", false},
         {"", "A", true},
@@ -66,8 +66,8 @@ TEST(Spelling, TheSearchStaysSmallWhenTheNameCannotBeSpelled) {
          "AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB", true},
         {"overlapping runs, no token ends in B", "AAAAAAAAAAAAAAAAAAAAAAAB",
          "A AA AAA AAAA A AA AAA AAAA A AA AAA AAAA A AA AAA AAAA A AA AAA AAAA BA", false},
-        {"mixed pieces", "ABABABABABABABABABABABBA",
-         "A B AB BA ABA BAB AB BA A B ABAB BABA AB BA ABA BAB A B AB BA AA", true},
+        {"mixed pieces", "ABABABABABABABABABABABBA", "A B AB BA ABA BAB AB BA A B ABAB BABA AB BA ABA BAB A B AB BA AA",
+         true},
         {"mixed pieces, no token ends in C", "ABABABABABABABABABABABAC",
          "A B AB BA ABA BAB AB BA A B ABAB BABA AB BA ABA BAB A B AB BA CA", false},
     };
@@ -113,5 +113,5 @@ TEST(Spelling, AgreesWithTryingEveryWayOnSmallRandomPools) {
     EXPECT_GT(spelled, 300) << "the random cases should cover both answers";
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

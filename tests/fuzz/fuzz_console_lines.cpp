@@ -79,7 +79,7 @@ bool TooLong(std::string_view line) {
     return false;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Game game;

@@ -18,7 +18,7 @@ void walk(const engine::xml::Node& node, int depth) {
     (void)node.attribute("name");
     for (const auto& child : node.children()) walk(child, depth + 1);
 }
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) {
         const std::string& message = parsed.error();
         const std::size_t colon = message.find(':');
-        if (colon == 0 || colon == std::string::npos || message.find(": ", colon + 1) == std::string::npos) std::abort();
+        if (colon == 0 || colon == std::string::npos || message.find(": ", colon + 1) == std::string::npos)
+            std::abort();
     } else {
         const engine::xml::Document& document = parsed.value();
         walk(document.root(), 0);

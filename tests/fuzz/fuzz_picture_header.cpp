@@ -17,7 +17,7 @@ std::string PictureFile() {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(folder) + "/emblem-fuzz-picture-" + std::to_string(getpid()) + ".png";
 }
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string file = PictureFile();
