@@ -106,4 +106,6 @@ bool is_disk_full(int code) { return (code & 0xFF) == SQLITE_FULL; }
 
 bool is_busy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
+bool is_io_error(int code) { return (code & 0xFF) == SQLITE_IOERR; }
+
 } // namespace engine::sqlite

@@ -93,5 +93,7 @@ private:
 bool is_disk_full(int code);
 /// True when `code` says another connection holds a lock that did not clear in time.
 bool is_busy(int code);
+/// True when `code` says the operating system failed a read or a write (SQLITE_IOERR_...).
+bool is_io_error(int code);
 
 } // namespace engine::sqlite
