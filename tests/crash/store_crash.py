@@ -170,6 +170,10 @@ class Console:
     def kill(self):
         self.process.send_signal(signal.SIGKILL)
         self.process.wait()
+        # Answers the game wrote before it died may still wait in the pipe, unread by us on a
+        # busy machine: they were given, so their wins count as acknowledged.
+        os.set_blocking(self.process.stdout.fileno(), True)
+        self.answers += self.process.stdout.read().count(b"\n")
         self.process.stderr.close()
         self.process.stdout.close()
 
