@@ -40,7 +40,7 @@ void Metrics::record(Route route, unsigned status, double seconds) {
 
 std::string Metrics::render(const StoreStatistics& store) const {
     std::string text;
-    char line[256];
+    char line[1024];
     text += "# HELP emblem_requests_total Requests answered, by route and status.\n"
             "# TYPE emblem_requests_total counter\n";
     for (std::size_t route = 0; route < kRoutes; ++route)
