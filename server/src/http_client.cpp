@@ -79,6 +79,7 @@ engine::Result<HttpAnswer> HttpClient::request(const std::string& method, const 
         connection.stream->expires_after(timeout);
         http::response_parser<http::string_body> parser;
         parser.body_limit(64 * 1024 * 1024);
+        parser.skip(method == "HEAD");  // the answer to HEAD has a length but no body
         http::async_write(*connection.stream, message, [&error](beast::error_code result, std::size_t) { error = result; });
         connection.context.restart();
         connection.context.run();

@@ -146,7 +146,7 @@ engine::Status apply(const json::object& root, Settings& settings, const std::fi
     EMBLEM_TRY(members.integer("threads", 0, 256, settings.threads));
     EMBLEM_TRY(members.integer("store_readers", 1, 64, settings.store_readers));
     EMBLEM_TRY(members.texts("title_ids", settings.title_ids));
-    EMBLEM_TRY(members.integer("ticket_lifetime_seconds", 60, 30LL * 24 * 3600, settings.ticket_lifetime_seconds));
+    EMBLEM_TRY(members.integer("ticket_lifetime_seconds", 1, 30LL * 24 * 3600, settings.ticket_lifetime_seconds));
 
     std::string default_aggregation;
     EMBLEM_TRY(members.text("default_aggregation", default_aggregation));

@@ -306,6 +306,8 @@ Ad ad_of(const SqlRow& row) {
 
 int latest_schema_version() { return static_cast<int>(std::size(kMigrations)); }
 
+const char* schema_step(int step) { return kMigrations[step]; }
+
 engine::Status migrate_schema(SqlConnection& connection, bool postgres) {
     if (auto status = connection.begin_write(); !status) return status;
     auto fail = [&connection](const std::string& message) -> Status {

@@ -15,6 +15,8 @@ namespace emblem::server {
 
 /// The newest schema version this server knows.
 int latest_schema_version();
+/// The SQL of the step from schema version `step` to `step` + 1 (for the upgrade tests).
+const char* schema_step(int step);
 /// Creates the schema or brings an older one up to date, in one transaction.
 engine::Status migrate_schema(SqlConnection& connection, bool postgres);
 
