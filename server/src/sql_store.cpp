@@ -295,10 +295,12 @@ engine::Result<std::unique_ptr<Store>> open_store(const std::string& spec, const
         auto lock = FileLock::try_take(file.string() + "-lock");
         if (!lock) return engine::Error{lock.error()};
         const bool full = settings.sqlite_synchronous_full;
-        ConnectionFactory factory = [file, full, lock = lock.release()](bool writer)
+        std::shared_ptr<SqliteCheckpointer> checkpointer;  // made once the writer has made the file
+        ConnectionFactory factory = [file, full, lock = lock.release(), checkpointer](bool writer) mutable
             -> engine::Result<std::unique_ptr<SqlConnection>> {
             auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
             if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
+            if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
             return std::unique_ptr<SqlConnection>(connection.release());
         };
         auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings);

@@ -70,6 +70,8 @@ engine::Result<std::unique_ptr<SqliteConnection>> SqliteConnection::try_open(con
             return engine::Error{"cannot switch " + file.string() + " to WAL mode"};
         if (auto status = db.execute(synchronous_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"); !status)
             return engine::Error{status.error()};
+        // Checkpoints run on their own thread (SqliteCheckpointer), never in a commit.
+        if (auto status = db.execute("PRAGMA wal_autocheckpoint=0"); !status) return engine::Error{status.error()};
     } else {
         if (auto status = db.execute("PRAGMA query_only=1"); !status) return engine::Error{status.error()};
     }
@@ -140,5 +142,33 @@ engine::Status SqliteConnection::commit() {
 }
 
 void SqliteConnection::rollback() { (void)database_.execute("ROLLBACK"); }
+
+} // namespace emblem::server
+
+namespace emblem::server {
+
+SqliteCheckpointer::SqliteCheckpointer(const std::filesystem::path& file) {
+    auto database = engine::sqlite::Database::try_open(file, engine::sqlite::OpenMode::ReadWrite);
+    if (!database) return;
+    database_ = database.release();
+    database_.set_busy_timeout(100);
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(50));
+            // PASSIVE: copies what no reader still needs and never blocks the writer.
+            (void)database_.execute("PRAGMA wal_checkpoint(PASSIVE)");
+        }
+    });
+}
+
+SqliteCheckpointer::~SqliteCheckpointer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
 
 } // namespace emblem::server

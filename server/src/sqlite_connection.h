@@ -1,5 +1,8 @@
 #pragma once
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 
@@ -32,6 +35,21 @@ private:
     engine::sqlite::Database database_;
     std::map<const char*, engine::sqlite::Statement> statements_;
     SqlError error_;
+};
+
+/// Copies the WAL back into the database file every 50 ms on a thread of its own, so that the
+/// writer's commits never wait for a checkpoint.
+class SqliteCheckpointer {
+public:
+    explicit SqliteCheckpointer(const std::filesystem::path& file);
+    ~SqliteCheckpointer();
+
+private:
+    engine::sqlite::Database database_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 } // namespace emblem::server
