@@ -35,7 +35,7 @@ engine::Result<std::vector<std::string>> catalogue_counter_paths_of_text(const s
             const json::value* logos = entry.is_object() ? entry.get_object().if_contains("logos") : nullptr;
             if (!logos || !logos->is_array())
                 return engine::Error{"catalogue: " + where + " level " + std::to_string(level + 1) + ": logos is missing or not an array"};
-            char number[8];
+            char number[24];
             std::snprintf(number, sizeof number, "%02zu", level + 1);
             for (std::size_t index = 0; index < logos->get_array().size(); ++index)
                 paths.push_back(std::string(category.root) + "/LogoFindNiv" + number + "/" + std::to_string(index));

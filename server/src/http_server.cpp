@@ -203,7 +203,7 @@ private:
     beast::tcp_stream stream_;
     HttpServer& server_;
     Metrics& metrics_;
-    beast::flat_buffer buffer_{16 * 1024};
+    beast::flat_buffer buffer_;  // bounded by the parser's header and body limits
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string address_;
     bool keep_alive_ = true;

@@ -57,7 +57,9 @@ struct Hammer {
             auto stored = body_of(call(client, "GET", "/v1/counters/" + path)).at("value").to_number<std::int64_t>();
             EXPECT_GE(stored, static_cast<std::int64_t>(values.size())) << path;
             EXPECT_GE(stored, *unique.rbegin()) << path;
-            if (exact) EXPECT_EQ(stored, static_cast<std::int64_t>(values.size())) << path;
+            if (exact) {
+                EXPECT_EQ(stored, static_cast<std::int64_t>(values.size())) << path;
+            }
         }
     }
 };

@@ -147,6 +147,12 @@ TEST_P(ContractTest, TitleDataIsWhatTheOperatorsLastPut) {
     EXPECT_EQ(body_of(call(client, "GET", "/v1/title-data", {}, player.ticket)), (json::value{{"data", notice}}));
     ASSERT_EQ(admin_call(client, "PUT", "/v1/admin/title-data", R"({"data": {"Other": "x"}})").status, 200);
     EXPECT_EQ(body_of(call(client, "GET", "/v1/title-data", {}, player.ticket)), (json::value{{"data", {{"Other", "x"}}}}));
+    // A body near the 64 KiB limit arrives whole.
+    const std::string long_text(15000, 'x');
+    std::string big = R"({"data": {)";
+    for (int i = 0; i < 4; ++i) big += std::string(i ? "," : "") + "\"K" + std::to_string(i) + "\": \"" + long_text + "\"";
+    EXPECT_EQ(body_of(admin_call(client, "PUT", "/v1/admin/title-data", big + "}}")), (json::value{{"keys", 4}}));
+    ASSERT_EQ(admin_call(client, "PUT", "/v1/admin/title-data", R"({"data": {"Other": "x"}})").status, 200);
     expect_error(admin_call(client, "PUT", "/v1/admin/title-data", R"({"data": {"A": 1}})"), 400, "bad_request");
     expect_error(admin_call(client, "PUT", "/v1/admin/title-data", R"({"data": {"bad key": "x"}})"), 400, "bad_request");
     EXPECT_EQ(body_of(call(client, "GET", "/v1/title-data", {}, player.ticket)), (json::value{{"data", {{"Other", "x"}}}}));
