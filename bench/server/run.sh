@@ -71,9 +71,9 @@ run_wrk() {
 
 echo "emblem-server on $(nproc) cores (server: ${server_cpus:-all cores}), ${seconds} s per run, 64 connections"
 for store in sqlite postgresql; do
-  if [ $store = sqlite ]; then spec="sqlite:$work/bench.sqlite"; else
-    psql -q "$pg_url" -c "CREATE DATABASE bench" >/dev/null; spec="${pg_url%/*}/bench"; fi
-  start_server $store "$spec"
+  if [ $store = sqlite ]; then store_address="sqlite:$work/bench.sqlite"; else
+    psql -q "$pg_url" -c "CREATE DATABASE bench" >/dev/null; store_address="${pg_url%/*}/bench"; fi
+  start_server $store "$store_address"
   seed "$port" 2000
   echo "$store: memory at rest $(rss $store)"
   run_wrk "$store: one hot counter" "http://127.0.0.1:$port" increment.lua COUNTERS=1

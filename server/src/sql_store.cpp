@@ -283,9 +283,9 @@ private:
 
 } // namespace
 
-engine::Result<std::unique_ptr<Store>> open_store(const std::string& spec, const Settings& settings) {
-    if (spec.starts_with("sqlite:")) {
-        const std::filesystem::path file = spec.substr(7);
+engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
+    if (store_address.starts_with("sqlite:")) {
+        const std::filesystem::path file = store_address.substr(7);
         if (file.empty()) return engine::Error{"--store sqlite: needs a file path"};
         std::error_code error;
         if (file.has_parent_path()) {
@@ -307,12 +307,12 @@ engine::Result<std::unique_ptr<Store>> open_store(const std::string& spec, const
         if (!store) return engine::Error{store.error()};
         return std::unique_ptr<Store>(store.release());
     }
-    ConnectionFactory factory = [spec](bool) -> engine::Result<std::unique_ptr<SqlConnection>> {
-        auto connection = PostgresConnection::try_open(spec);
+    ConnectionFactory factory = [store_address](bool) -> engine::Result<std::unique_ptr<SqlConnection>> {
+        auto connection = PostgresConnection::try_open(store_address);
         if (!connection) return engine::Error{connection.error()};
         return std::unique_ptr<SqlConnection>(connection.release());
     };
-    auto store = SqlStore::try_open(std::move(factory), true, redact_postgres_address(spec), settings);
+    auto store = SqlStore::try_open(std::move(factory), true, redact_postgres_address(store_address), settings);
     if (!store) return engine::Error{store.error()};
     return std::unique_ptr<Store>(store.release());
 }

@@ -151,8 +151,8 @@ public:
     virtual std::string description() const = 0;
 };
 
-/// Opens the store that `spec` names, creates or migrates its schema in place, and starts its
+/// Opens the store that `store_address` names, creates or migrates its schema in place, and starts its
 /// threads. A failure's message is one line for the operator.
-engine::Result<std::unique_ptr<Store>> open_store(const std::string& spec, const Settings& settings);
+engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings);
 
 } // namespace emblem::server

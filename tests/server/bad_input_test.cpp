@@ -60,7 +60,7 @@ protected:
     BadInputTest() : store_(StoreKind::Sqlite, temp_.path()) {}
 
     ServerProcess& start(std::string settings = R"({"timeouts": {"request_seconds": 1}})", std::vector<std::string> extra = {}) {
-        server_ = std::make_unique<ServerProcess>(store_.spec(), temp_.path(), ServerOptions{settings, true, std::move(extra)});
+        server_ = std::make_unique<ServerProcess>(store_.address(), temp_.path(), ServerOptions{settings, true, std::move(extra)});
         EXPECT_TRUE(server_->started()) << server_->log();
         auto client = server_->client();
         admin_call(client, "POST", "/v1/admin/counters/seed", R"({"paths": ["A/B"], "value": 5})");

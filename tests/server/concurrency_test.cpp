@@ -89,7 +89,7 @@ TEST_P(ConcurrencyTest, ConcurrentIncrementsGiveEveryRequestItsOwnValue) {
 }
 
 TEST_P(ConcurrencyTest, AKillUnderLoadLosesNoAcknowledgedIncrement) {
-    auto server = std::make_unique<ServerProcess>(store_->spec(), temp_.path(), ServerOptions{kNoAddressLimits});
+    auto server = std::make_unique<ServerProcess>(store_->address(), temp_.path(), ServerOptions{kNoAddressLimits});
     ASSERT_TRUE(server->started()) << server->log();
     auto client = server->client();
     const auto paths = seed(client, 3);
@@ -106,7 +106,7 @@ TEST_P(ConcurrencyTest, AKillUnderLoadLosesNoAcknowledgedIncrement) {
     for (auto& [path, values] : hammer.acknowledged) acknowledged += values.size();
     EXPECT_GT(acknowledged, 50u);
 
-    ServerProcess again(store_->spec(), temp_.path(), ServerOptions{kNoAddressLimits});
+    ServerProcess again(store_->address(), temp_.path(), ServerOptions{kNoAddressLimits});
     ASSERT_TRUE(again.started()) << again.log();
     auto fresh = again.client();
     hammer.expect_distinct_and_kept(fresh, false);
@@ -126,7 +126,7 @@ TEST_P(ConcurrencyTest, ASigtermUnderLoadAnswersWhatItTookAndStopsCleanly) {
     hammer.run({server.url()}, paths, 8, 1000000, &stop);
     stopper.join();
     EXPECT_EQ(hammer.server_errors, 0);
-    ServerProcess again(store_->spec(), temp_.path(), ServerOptions{kNoAddressLimits});
+    ServerProcess again(store_->address(), temp_.path(), ServerOptions{kNoAddressLimits});
     ASSERT_TRUE(again.started());
     auto fresh = again.client();
     // Every increment answered before the stop was committed; nothing was half done.
@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Postgres, TwoServersTest, ::testing::Values(StoreKind::
 TEST(SqliteStoreTest, ASecondServerCannotOpenTheSameFile) {
     TempFolder temp;
     TestStore store(StoreKind::Sqlite, temp.path());
-    ServerProcess first(store.spec(), temp.path());
+    ServerProcess first(store.address(), temp.path());
     ASSERT_TRUE(first.started());
-    ServerProcess second(store.spec(), temp.path());
+    ServerProcess second(store.address(), temp.path());
     EXPECT_FALSE(second.started());
     EXPECT_NE(second.log().find("another emblem-server is using this store"), std::string::npos) << second.log();
 }

@@ -56,7 +56,7 @@ std::string slurp(const std::filesystem::path& file) {
 
 TestStore::TestStore(StoreKind kind, const std::filesystem::path& folder) : kind_(kind) {
     if (kind == StoreKind::Sqlite) {
-        spec_ = "sqlite:" + (folder / "store.sqlite").string();
+        address_ = "sqlite:" + (folder / "store.sqlite").string();
         return;
     }
     const char* url = std::getenv("EMBLEM_TEST_POSTGRES_URL");
@@ -71,7 +71,7 @@ TestStore::TestStore(StoreKind kind, const std::filesystem::path& folder) : kind
     std::string base = url;
     if (const auto query = base.find('?'); query != std::string::npos) base.erase(query);
     const auto slash = base.rfind('/');
-    spec_ = base.substr(0, slash + 1) + database_;
+    address_ = base.substr(0, slash + 1) + database_;
 }
 
 TestStore::~TestStore() {

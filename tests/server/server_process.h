@@ -34,12 +34,12 @@ class TestStore {
 public:
     TestStore(StoreKind kind, const std::filesystem::path& folder);
     ~TestStore();
-    bool available() const { return !spec_.empty(); }
-    const std::string& spec() const { return spec_; }
+    bool available() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
 
 private:
     StoreKind kind_;
-    std::string spec_;
+    std::string address_;
     std::string database_;
 };
 

@@ -23,7 +23,7 @@ protected:
     }
 
     ServerProcess& start(ServerOptions options = {}) {
-        servers_.push_back(std::make_unique<ServerProcess>(store_->spec(), temp_.path(), std::move(options)));
+        servers_.push_back(std::make_unique<ServerProcess>(store_->address(), temp_.path(), std::move(options)));
         EXPECT_TRUE(servers_.back()->started()) << servers_.back()->log();
         return *servers_.back();
     }
