@@ -12,6 +12,9 @@ namespace {
 
 using engine::ui::Node;
 
+// A day of virtual time (7,776,000 frames) is far past anything a script needs.
+constexpr double kLongestWait = 86400;
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -180,7 +183,10 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     if (command == "wait") {
         double seconds = 0;
         auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
-        if (ec != std::errc() || end != rest.data() + rest.size() || seconds < 0) return one(Error("wait needs seconds"));
+        if (ec != std::errc() || end != rest.data() + rest.size()) return one(Error("wait needs seconds"));
+        // NOTE: NaN compares false with everything, so the range test is written to refuse it.
+        if (!(std::isfinite(seconds) && seconds >= 0 && seconds <= kLongestWait))
+            return one(Error("wait needs seconds from 0 to " + FormatNumber(kLongestWait, 0)));
         const double until = engine_.runtime().time() + seconds;
         while (engine_.runtime().time() < until - 1e-6) run_frame_();
         return one("ok");

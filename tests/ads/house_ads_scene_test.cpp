@@ -51,6 +51,7 @@ TEST_F(HouseAdsSceneTest, TheConsentFormShowsInTheEeaAndNotOnceItWasAnswered) {
     Frames(3);
     EXPECT_FALSE(Shown("consent"));
 
+    Stop();
     Start(open());   // the next launch
     Settle();
     EXPECT_FALSE(Shown("consent"));

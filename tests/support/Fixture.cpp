@@ -161,9 +161,13 @@ SceneTest::~SceneTest() {
     engine_.reset();
 }
 
-void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
+void SceneTest::Stop() {
     scene_.reset();
     engine_.reset();
+}
+
+void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
+    Stop();
     engine_ = std::make_unique<engine::Engine>(prefs ? std::move(prefs) : std::make_unique<engine::MemoryPrefs>());
     engine_->device().seed_random(7);
     engine_->device().set_data_folder(temp_.path() / "user");

@@ -129,7 +129,7 @@ private:
 std::shared_ptr<Banner> Core::create_banner(const std::string& unit) {
     // One strip: a new banner view takes the place of the one before.
     if (banner_) destroy_banner(banner_->id);
-    banner_.emplace();
+    banner_ = BannerView{};
     banner_->id = next_banner_++;
     banner_->unit = unit;
     return std::make_shared<HouseBanner>(weak_from_this(), banner_->id);
