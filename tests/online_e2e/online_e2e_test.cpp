@@ -69,11 +69,13 @@ protected:
         const std::size_t bar = reply.find('|');
         return bar == std::string::npos ? -1 : std::strtoll(reply.c_str() + bar + 1, nullptr, 10);
     }
-    // Settings pointing at `url` (the server, or a closed port).
+    // Settings pointing at `url` (the server, or a closed port). No consent form: it would lie
+    // over the notice and take its taps.
     std::string Config(const std::string& name, const std::string& url) {
         const auto file = temp_.path() / (name + ".json");
         std::ofstream(file) << json{{"backend_url", url}, {"counters_url", url}, {"board_url", url},
-                                    {"ads_url", url},     {"board_public_code", public_}, {"board_private_code", private_}}
+                                    {"ads_url", url},     {"board_public_code", public_}, {"board_private_code", private_},
+                                    {"consent_geography", "other"}}
                                    .dump();
         return file.string();
     }
@@ -243,6 +245,8 @@ TEST_F(OnlineEndToEnd, AServerKilledAndRestartedDuringPlayLosesNothing) {
     ASSERT_EQ(console.Ask("settle"), "ok");
     const long long counted = std::stoll(console.Ask("time"));
     const long long waiting = std::stoll(console.Ask("pref TempsDreamloRetard"));
+    std::printf("--- after the restart: board Temps %lld (+%lld waiting of %lld counted); statistic 10 waiting: %s\n",
+                static_cast<long long>(BoardTotal("Temps")), waiting, counted, console.Ask("pref 10").c_str());
     EXPECT_NEAR(BoardTotal("Temps") + waiting, counted, 1) << "every second counted reached the board or still waits";
     EXPECT_EQ(console.Finish(), 0);
 
