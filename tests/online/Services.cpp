@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs.h"
+
 namespace emblem::testing {
 
 using engine::http::FakeAnswer;
@@ -104,6 +106,14 @@ void OnlineTest::BeforeStart() {
     engine.http().set_user_agent("emblem/test");
     engine.settings() = settings;
     engine.device().set_device_id(kDevice);
+}
+
+void OnlineTest::StartOn(const std::filesystem::path& file) {
+    scene_.reset();
+    engine_.reset();
+    auto store = engine::try_open_sqlite_prefs(file);
+    ASSERT_TRUE(store) << store.error();
+    Start(store.release());
 }
 
 void OnlineTest::Seconds(double seconds) { Frames(static_cast<int>(seconds * 90 + 0.5)); }

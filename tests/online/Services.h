@@ -59,6 +59,9 @@ protected:
     void SetUp() override {}
     void BeforeStart() override;
 
+    /// Starts on the SQLite store `file` (a launch on this device), after the previous run has
+    /// let go of it.
+    void StartOn(const std::filesystem::path& file);
     /// Runs frames for `seconds` of virtual time.
     void Seconds(double seconds);
     /// The requests issued since the last call, as the console lists them.

@@ -116,11 +116,11 @@ TEST_F(BoardTest, AnOpenThatWaitedIsAddedAtTheNextLaunch) {
     routes = [&](engine::http::FakeBackend& backend) {
         backend.route_prefix(Method::Get, kWrite, FakeAnswer::reply(500, "down"));
     };
-    Start(engine::try_open_sqlite_prefs(file).release());
+    StartOn(file);
     Frames(3);
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 1);
     routes = nullptr;
-    Start(engine::try_open_sqlite_prefs(file).release());
+    StartOn(file);
     Frames(3);
     EXPECT_EQ(services.board["Ouverture"], 122);
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);

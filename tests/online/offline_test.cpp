@@ -33,7 +33,7 @@ TEST_F(OfflineTest, WhatWaitedDuringAnOfflineRunGoesOutWithTheNextGoodAnswers) {
         routes = [&](engine::http::FakeBackend& backend) {
             for (Method method : {Method::Get, Method::Post}) backend.route_prefix(method, "http://", c.answer);
         };
-        Start(engine::try_open_sqlite_prefs(file).release());
+        StartOn(file);
         Seconds(10);
         Find(Mode::Classic, 0, 0);
         Seconds(25);
@@ -47,7 +47,7 @@ TEST_F(OfflineTest, WhatWaitedDuringAnOfflineRunGoesOutWithTheNextGoodAnswers) {
 
         // The next launch, with the services back.
         routes = nullptr;
-        Start(engine::try_open_sqlite_prefs(file).release());
+        StartOn(file);
         Seconds(1);
         EXPECT_EQ(services.statistics.back(), (Statistic{"Logo1-0", 1000000000}));
         EXPECT_EQ(prefs().get_int("10"), 0);

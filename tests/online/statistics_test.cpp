@@ -88,16 +88,11 @@ TEST_F(StatisticsTest, AnAnswerClearsOnlyTheRecordItSentAndAFailureKeepsIt) {
 
 TEST_F(StatisticsTest, AFindMadeOfflineWaitsAndGoesOutAfterTheNextLogin) {
     const auto store = temp_.path() / "prefs.sqlite";
-    auto open = [&] {
-        auto prefs = engine::try_open_sqlite_prefs(store);
-        EXPECT_TRUE(prefs) << prefs.error();
-        return prefs.release();
-    };
     // First run: the backend cannot be reached.
     routes = [&](engine::http::FakeBackend& backend) {
         backend.route_prefix(Method::Post, kBackend, FakeAnswer::connection_error());
     };
-    Start(open());
+    StartOn(store);
     Seconds(1);
     Unlock(Mode::Classic, 2);
     Find(Mode::Classic, 0, 3);
@@ -111,7 +106,7 @@ TEST_F(StatisticsTest, AFindMadeOfflineWaitsAndGoesOutAfterTheNextLogin) {
     routes = [&](engine::http::FakeBackend& backend) {
         backend.route(Method::Post, StatisticsUrl(), FakeAnswer::reply(500, R"({"error": "internal", "message": "x"})"));
     };
-    Start(open());
+    StartOn(store);
     Seconds(1);
     EXPECT_TRUE(playfab().isLogin);
     EXPECT_EQ(prefs().get_int("10"), 1000000);
@@ -120,7 +115,7 @@ TEST_F(StatisticsTest, AFindMadeOfflineWaitsAndGoesOutAfterTheNextLogin) {
     // Third run: everything works; the two records go out after the login, in level order.
     routes = nullptr;
     services.statistics.clear();
-    Start(open());
+    StartOn(store);
     Seconds(1);
     ASSERT_EQ(services.statistics.size(), 4u);
     EXPECT_EQ(services.statistics[0], (Statistic{"Ouverture", 1}));
