@@ -99,7 +99,8 @@ void Run(const char* name, const std::string& settings, int seconds) {
     // Frames paced to real time, as in the window: the services' time-outs are real seconds.
     std::vector<double> frames;
     std::size_t requests = 0;
-    const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(engine::Engine::kVirtualFrame));
+    const auto tick =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(engine::Engine::kVirtualFrame));
     auto next = Clock::now();
     for (int frame = 0; frame < seconds * 90; ++frame) {
         const auto start = Clock::now();
@@ -111,10 +112,14 @@ void Run(const char* name, const std::string& settings, int seconds) {
         std::this_thread::sleep_until(next);
     }
     std::sort(frames.begin(), frames.end());
-    const auto at = [&](double q) { return frames[static_cast<std::size_t>(q * static_cast<double>(frames.size() - 1))]; };
-    std::printf("%-26s %5zu frames  median %.3f ms  p99 %.3f ms  max %.3f ms  %3zu requests  statistic kept: %s  seconds waiting: %d\n",
-                name, frames.size(), at(0.5), at(0.99), frames.back(), requests,
-                engine.prefs().get_int("10") != 0 ? "yes" : "no", engine.prefs().get_int("TempsDreamloRetard"));
+    const auto at = [&](double q) {
+        return frames[static_cast<std::size_t>(q * static_cast<double>(frames.size() - 1))];
+    };
+    std::printf(
+        "%-26s %5zu frames  median %.3f ms  p99 %.3f ms  max %.3f ms  %3zu requests  statistic kept: %s  seconds "
+        "waiting: %d\n",
+        name, frames.size(), at(0.5), at(0.99), frames.back(), requests,
+        engine.prefs().get_int("10") != 0 ? "yes" : "no", engine.prefs().get_int("TempsDreamloRetard"));
     game.scene.reset();
 }
 
@@ -125,7 +130,7 @@ std::string Pointing(int port) {
            R"(", "board_public_code": "0123456789abcdef01234567", "board_private_code": "PRIVATE_code-0123456789abcdefghijklmnopqrstu"})";
 }
 
-} // namespace
+}   // namespace
 
 int main() {
     std::printf("Frame step of the whole scene (fixture catalogue) at 90 frames per second, after one find:\n");

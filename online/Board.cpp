@@ -13,7 +13,7 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-} // namespace
+}   // namespace
 
 Total ParseTotal(std::string_view reply) {
     Total total;
@@ -53,4 +53,4 @@ std::shared_ptr<engine::http::Transfer> Start(engine::http::Http& http, const en
     return http.start(std::move(request));
 }
 
-} // namespace emblem::board
+}   // namespace emblem::board

@@ -37,4 +37,4 @@ std::string WriteUrl(const engine::ServiceSettings& settings, std::string_view e
 std::shared_ptr<engine::http::Transfer> Start(engine::http::Http& http, const engine::ServiceSettings& settings,
                                               std::string url);
 
-} // namespace emblem::board
+}   // namespace emblem::board

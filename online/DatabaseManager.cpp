@@ -18,7 +18,7 @@ std::optional<std::int32_t> ParseCount(const std::string& text) {
     return value;
 }
 
-} // namespace
+}   // namespace
 
 void DatabaseManager::on_first_frame() {
     using engine::find_counters::DependencyStatus;
@@ -48,7 +48,8 @@ engine::Task DatabaseManager::GetLogoInfo(std::function<void(std::int32_t)> onCa
         noValue();
         co_return;
     }
-    const engine::find_counters::ValueRead read = dbReference->child(keys::CounterPath(category, level, count)).get_value_async();
+    const engine::find_counters::ValueRead read =
+        dbReference->child(keys::CounterPath(category, level, count)).get_value_async();
     co_await engine::find_counters::wait_for(read);
 
     const engine::find_counters::ReadResult result = read.result();
@@ -57,7 +58,8 @@ engine::Task DatabaseManager::GetLogoInfo(std::function<void(std::int32_t)> onCa
                              keys::Number(count) + (isOnModes ? "True" : "False"));
     }
     if (result.kind == Kind::Malformed) engine().log().warning(result.error);
-    const std::optional<std::int32_t> stored = result.kind == Kind::Value ? ParseCount(result.value_text) : std::nullopt;
+    const std::optional<std::int32_t> stored =
+        result.kind == Kind::Value ? ParseCount(result.value_text) : std::nullopt;
     if (!stored) {
         noValue();
         co_return;
@@ -65,13 +67,15 @@ engine::Task DatabaseManager::GetLogoInfo(std::function<void(std::int32_t)> onCa
     if (onCallback) onCallback(*stored);
 }
 
-void DatabaseManager::ChangeValueFirebase(std::int32_t countLoaded, std::int32_t niv, std::int32_t count, bool isOnModes) {
+void DatabaseManager::ChangeValueFirebase(std::int32_t countLoaded, std::int32_t niv, std::int32_t count,
+                                          bool isOnModes) {
     engine().log().info("Change Firebase " + keys::Number(countLoaded) + " " + keys::Number(niv) + " " +
                         keys::Number(count) + " " + keys::Number(std::int64_t{countLoaded} + 1));
     if (!dbReference) return;
     const Category& category = CategoryOf(isOnModes);
     // The service adds exactly one: two players finding the logo at once raise it by two.
-    auto increment = dbReference->child(keys::CounterPath(category, category.LevelNumberOf(niv), count)).increment_async();
+    auto increment =
+        dbReference->child(keys::CounterPath(category, category.LevelNumberOf(niv), count)).increment_async();
     if (increment) start_task(KeepUntilAnswered(std::move(increment)));
 }
 
@@ -84,4 +88,4 @@ void DatabaseManager::describe(engine::ClassInfo& info) {
     info.operation("ChangeValueFirebase", *this, &DatabaseManager::ChangeValueFirebase);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -37,4 +37,4 @@ private:
     engine::Task KeepUntilAnswered(std::shared_ptr<engine::http::Transfer> transfer);
 };
 
-} // namespace emblem
+}   // namespace emblem

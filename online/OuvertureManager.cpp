@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kEntry = "Ouverture";
 
-} // namespace
+}   // namespace
 
 void OuvertureManager::on_first_frame() {
     if (!board::Configured(engine().settings())) {
@@ -31,7 +31,8 @@ engine::Task OuvertureManager::MAJ() {
     auto addPending = [&] { prefs.set_int(kPendingKey, prefs.get_int(kPendingKey) + 1); };
 
     // Declared in this order so that an early end releases the write before the read.
-    std::shared_ptr<engine::http::Transfer> webRequest = board::Start(game.http(), game.settings(), board::ReadUrl(game.settings(), kEntry));
+    std::shared_ptr<engine::http::Transfer> webRequest =
+        board::Start(game.http(), game.settings(), board::ReadUrl(game.settings(), kEntry));
     std::shared_ptr<engine::http::Transfer> webSend;
     co_await engine::wait_for(webRequest);
 
@@ -94,4 +95,4 @@ void OuvertureManager::describe(engine::ClassInfo& info) {
     info.operation("refreshOuverture", *this, &OuvertureManager::refreshOuverture);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -21,4 +21,4 @@ public:
     void describe(engine::ClassInfo& info);
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -10,8 +10,8 @@ namespace emblem {
 
 namespace {
 
-constexpr double kPlayTimeStep = 2;      // seconds counted per step of the play-time task
-constexpr double kTimeResendDelay = 10;  // seconds between an answer and the next "TempsJoue"
+constexpr double kPlayTimeStep = 2;       // seconds counted per step of the play-time task
+constexpr double kTimeResendDelay = 10;   // seconds between an answer and the next "TempsJoue"
 
 // A statistic's value: truncated towards zero, negated when it is not an open, and kept within
 // 32 bits (a float outside them would be undefined to convert).
@@ -24,12 +24,13 @@ std::int32_t StatisticValue(float score, bool isOpen) {
     return static_cast<std::int32_t>(std::fmin(std::fmax(value, kLowest), kHighest));
 }
 
-} // namespace
+}   // namespace
 
 engine::game_backend::Client& PlayfabManager::Backend() {
     if (!backend_) {
         const engine::ServiceSettings& settings = engine().settings();
-        backend_ = std::make_unique<engine::game_backend::Client>(engine().http(), settings.backend_url, settings.title_id);
+        backend_ =
+            std::make_unique<engine::game_backend::Client>(engine().http(), settings.backend_url, settings.title_id);
     }
     return *backend_;
 }
@@ -70,7 +71,8 @@ void PlayfabManager::OnError(const ServiceError& error) {
 void PlayfabManager::SendLeaderboard(float score, std::string name, bool isOpen) {
     if (!isLogin) return;
     start_task(Backend().update_player_statistics(
-        {{std::move(name), StatisticValue(score, isOpen)}}, [this](const UpdateResult& result) { OnLeaderboardUpdate(result); },
+        {{std::move(name), StatisticValue(score, isOpen)}},
+        [this](const UpdateResult& result) { OnLeaderboardUpdate(result); },
         [this](const ServiceError& error) { OnError(error); }));
 }
 
@@ -126,4 +128,4 @@ void PlayfabManager::describe(engine::ClassInfo& info) {
         .operation("OpenUrlLien", *this, &PlayfabManager::OpenUrlLien);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -80,4 +80,4 @@ private:
     std::unique_ptr<engine::game_backend::Client> backend_;
 };
 
-} // namespace emblem
+}   // namespace emblem

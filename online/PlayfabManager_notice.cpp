@@ -31,7 +31,7 @@ std::int32_t ColourNumber(const std::string& text) {
     return error == std::errc{} && ptr == end && !text.empty() ? value : 0;
 }
 
-} // namespace
+}   // namespace
 
 void PlayfabManager::ClientGetTitleData() {
     start_task(Backend().get_title_data(
@@ -50,7 +50,8 @@ void PlayfabManager::ClientGetTitleData() {
             const std::string lienButton = ValueOf(data, "Notif2LienButton");
             const std::string textButton = ValueOf(data, "Notif2ButtonText");
             start_task(ShowText(message, afficheButton, lienButton, textButton, couleurText));
-            start_task(GetImg(ValueOf(data, "Notif2LienImage"), message, afficheButton, lienButton, textButton, couleurText));
+            start_task(
+                GetImg(ValueOf(data, "Notif2LienImage"), message, afficheButton, lienButton, textButton, couleurText));
         },
         [this](const ServiceError& error) {
             engine().log().info("Got error getting titleData:");
@@ -145,4 +146,4 @@ void PlayfabManager::OpenUrlLien(std::string url) {
     engine().device().open_url(url);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -22,7 +22,7 @@ void ClearIfUnchanged(engine::Prefs& prefs, const std::string& key, std::int32_t
     if (prefs.get_int(key) == mask) prefs.set_int(key, 0);
 }
 
-} // namespace
+}   // namespace
 
 void PlayfabManager::RefreshStat(std::int32_t numActuelle, std::int32_t nivActuelle) {
     const char block = keys::StatisticBlock(numActuelle);
@@ -101,4 +101,4 @@ void PlayfabManager::SuccesSendRetard(const UpdateResult&, const std::string& ke
 // The record stays for the next login.
 void PlayfabManager::FailedSendRetard(const ServiceError&) {}
 
-} // namespace emblem
+}   // namespace emblem

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kEntry = "Temps";
 constexpr double kCyclePause = 5;
 
-} // namespace
+}   // namespace
 
 void TempsManager::on_first_frame() {
     if (!board::Configured(engine().settings())) {
@@ -41,7 +41,8 @@ engine::Task TempsManager::MAJ() {
     engine::Log& log = game.log();
 
     // Declared in this order so that an early end releases the write before the read.
-    std::shared_ptr<engine::http::Transfer> webRequest = board::Start(game.http(), game.settings(), board::ReadUrl(game.settings(), kEntry));
+    std::shared_ptr<engine::http::Transfer> webRequest =
+        board::Start(game.http(), game.settings(), board::ReadUrl(game.settings(), kEntry));
     std::shared_ptr<engine::http::Transfer> webSend;
     co_await engine::wait_for(webRequest);
 
@@ -57,7 +58,8 @@ engine::Task TempsManager::MAJ() {
         const std::int32_t value = total.value;
         log.info(std::to_string(value));
         const std::int32_t sent = prefs.get_int(kPendingKey);
-        webSend = board::Start(game.http(), game.settings(), board::WriteUrl(game.settings(), kEntry, std::int64_t{sent} + value));
+        webSend = board::Start(game.http(), game.settings(),
+                               board::WriteUrl(game.settings(), kEntry, std::int64_t{sent} + value));
         co_await engine::wait_for(webSend);
         switch (webSend->outcome()) {
         case Outcome::Success:
@@ -91,4 +93,4 @@ void TempsManager::describe(engine::ClassInfo& info) {
     info.operation("refreshTime", *this, &TempsManager::refreshTime);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -23,4 +23,4 @@ public:
     void describe(engine::ClassInfo& info);
 };
 
-} // namespace emblem
+}   // namespace emblem

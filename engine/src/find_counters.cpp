@@ -15,7 +15,7 @@ bool is_path_character(char c) {
 constexpr std::size_t kMaxSegments = 8;
 constexpr std::size_t kMaxSegmentLength = 64;
 
-} // namespace
+}   // namespace
 
 std::string_view dependency_status_name(DependencyStatus status) {
     switch (status) {
@@ -66,7 +66,8 @@ ReadResult parse_value_reply(std::string_view body) {
         result.value_text = std::to_string(*number);
     } else {
         result.kind = ReadResult::Kind::Malformed;
-        result.error = "\"value\" is not a 32-bit integer: " + detail::dump_line(nlohmann::ordered_json(*value)).substr(0, 40);
+        result.error =
+            "\"value\" is not a 32-bit integer: " + detail::dump_line(nlohmann::ordered_json(*value)).substr(0, 40);
     }
     return result;
 }
@@ -96,9 +97,7 @@ ReadResult ValueRead::result() const {
         // The service answers 404 for a path where nothing is stored.
         result.kind = transfer_->status() == 404 ? ReadResult::Kind::Nothing : ReadResult::Kind::Failed;
         break;
-    case http::Outcome::DataProcessingError:
-        result.kind = ReadResult::Kind::Malformed;
-        break;
+    case http::Outcome::DataProcessingError: result.kind = ReadResult::Kind::Malformed; break;
     case http::Outcome::InProgress:
     case http::Outcome::ConnectionError: break;
     }
@@ -128,4 +127,4 @@ std::shared_ptr<http::Transfer> Reference::increment_async() const {
     return database_->http_.start(std::move(request));
 }
 
-} // namespace engine::find_counters
+}   // namespace engine::find_counters

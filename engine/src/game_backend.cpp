@@ -29,7 +29,7 @@ void deliver(const http::Transfer& transfer, Result<Value> (*parse)(std::string_
     on_success(parsed.value());
 }
 
-} // namespace
+}   // namespace
 
 Client::Client(http::Http& http, std::string backend_url, std::string title_id)
     : http_(http), backend_url_(std::move(backend_url)), title_id_(std::move(title_id)) {}
@@ -94,4 +94,4 @@ Task Client::get_title_data(std::function<void(const TitleDataResult&)> on_succe
         on_error);
 }
 
-} // namespace engine::game_backend
+}   // namespace engine::game_backend

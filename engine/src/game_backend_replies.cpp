@@ -13,7 +13,7 @@ namespace {
 
 Error bad(std::string_view answer, const std::string& what) { return Error{std::string(answer) + ": " + what}; }
 
-} // namespace
+}   // namespace
 
 std::string ServiceError::report() const {
     if (status == 0) return "connection: " + message;
@@ -44,9 +44,10 @@ Result<UpdateStatisticsResult> parse_statistics_reply(std::string_view body) {
     UpdateStatisticsResult result;
     // The count is only informative: an answer without it is still a success.
     if (const Json* updated = detail::member(root.value(), "updated"); updated && updated->is_number_integer()) {
-        result.updated = updated->is_number_unsigned()
-                             ? static_cast<std::int64_t>(std::min<std::uint64_t>(updated->get<std::uint64_t>(), INT64_MAX))
-                             : updated->get<std::int64_t>();
+        result.updated =
+            updated->is_number_unsigned()
+                ? static_cast<std::int64_t>(std::min<std::uint64_t>(updated->get<std::uint64_t>(), INT64_MAX))
+                : updated->get<std::int64_t>();
     }
     return result;
 }
@@ -122,4 +123,4 @@ std::string statistics_body(const std::vector<StatisticUpdate>& statistics) {
     return detail::dump_line(body);
 }
 
-} // namespace engine::game_backend
+}   // namespace engine::game_backend

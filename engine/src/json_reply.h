@@ -51,4 +51,4 @@ inline std::string dump_line(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-} // namespace engine::detail
+}   // namespace engine::detail

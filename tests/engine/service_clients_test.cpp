@@ -32,10 +32,12 @@ TEST(ServiceClients, AFailedCallIsReportedAsStatusCodeAndTextOrAsAConnection) {
         std::string error, body, report;
     };
     const Case cases[] = {
-        {Outcome::ProtocolError, 429, "HTTP/1.1 429", R"({"error": "rate_limited", "message": "at most 30 statistic updates per 120 s"})",
+        {Outcome::ProtocolError, 429, "HTTP/1.1 429",
+         R"({"error": "rate_limited", "message": "at most 30 statistic updates per 120 s"})",
          "429 rate_limited: at most 30 statistic updates per 120 s"},
         {Outcome::ProtocolError, 401, "HTTP/1.1 401", R"({"error": "unauthorized"})", "401 unauthorized: "},
-        {Outcome::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error", "<html>", "500 http_error: HTTP/1.1 500 Internal Server Error"},
+        {Outcome::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error", "<html>",
+         "500 http_error: HTTP/1.1 500 Internal Server Error"},
         {Outcome::ProtocolError, 503, "HTTP/1.1 503", R"({"error": 7})", "503 http_error: HTTP/1.1 503"},
         {Outcome::ConnectionError, 0, "Connection refused", "", "connection: Connection refused"},
         {Outcome::DataProcessingError, 200, "the answer is larger than 1048576 bytes", "",
@@ -49,8 +51,12 @@ TEST(ServiceClients, AFailedCallIsReportedAsStatusCodeAndTextOrAsAConnection) {
 }
 
 TEST(ServiceClients, AnswersAreReadWithoutTrustingThem) {
-    EXPECT_EQ(backend::parse_login_reply(R"({"player_id": "p", "session_ticket": "s", "newly_created": true})").value().session_ticket, "s");
-    for (const char* bad : {"", "[]", "nul", R"({"session_ticket": 5})", R"({"session_ticket": ""})", "{\"session_ticket\": \"s\""}) {
+    EXPECT_EQ(backend::parse_login_reply(R"({"player_id": "p", "session_ticket": "s", "newly_created": true})")
+                  .value()
+                  .session_ticket,
+              "s");
+    for (const char* bad :
+         {"", "[]", "nul", R"({"session_ticket": 5})", R"({"session_ticket": ""})", "{\"session_ticket\": \"s\""}) {
         EXPECT_FALSE(backend::parse_login_reply(bad)) << bad;
     }
     EXPECT_TRUE(backend::parse_statistics_reply(R"({"updated": 1})"));
@@ -62,15 +68,21 @@ TEST(ServiceClients, AnswersAreReadWithoutTrustingThem) {
     EXPECT_EQ(data.value().data->at("Notif2Text"), "Hi");
     EXPECT_FALSE(backend::parse_title_data_reply(R"({})").value().data);
     EXPECT_FALSE(backend::parse_title_data_reply(R"({"data": null})").value().data);
-    EXPECT_EQ(backend::parse_title_data_reply(R"({"data": [1]})").error(), "title data answer: \"data\" is not an object");
+    EXPECT_EQ(backend::parse_title_data_reply(R"({"data": [1]})").error(),
+              "title data answer: \"data\" is not an object");
     EXPECT_EQ(backend::parse_title_data_reply(R"({"data": {"Notif2CouleurText": 2}})").error(),
               "title data answer: the value of \"Notif2CouleurText\" is not a text");
 
     using Kind = counters::ReadResult::Kind;
-    const std::pair<const char*, Kind> reads[] = {
-        {R"({"value": 41})", Kind::Value},       {R"({"value": -2147483648})", Kind::Value}, {R"({"value": null})", Kind::Nothing},
-        {R"({"value": 2147483648})", Kind::Malformed}, {R"({"value": "41"})", Kind::Malformed}, {R"({"value": 1.5})", Kind::Malformed},
-        {R"({})", Kind::Malformed},              {"41", Kind::Malformed},                    {"", Kind::Malformed}};
+    const std::pair<const char*, Kind> reads[] = {{R"({"value": 41})", Kind::Value},
+                                                  {R"({"value": -2147483648})", Kind::Value},
+                                                  {R"({"value": null})", Kind::Nothing},
+                                                  {R"({"value": 2147483648})", Kind::Malformed},
+                                                  {R"({"value": "41"})", Kind::Malformed},
+                                                  {R"({"value": 1.5})", Kind::Malformed},
+                                                  {R"({})", Kind::Malformed},
+                                                  {"41", Kind::Malformed},
+                                                  {"", Kind::Malformed}};
     for (const auto& [body, kind] : reads) EXPECT_EQ(counters::parse_value_reply(body).kind, kind) << body;
 }
 
@@ -101,15 +113,18 @@ TEST_F(ClientTest, TheBackendCallsCarryTheAgentAndAfterTheLoginTheTicket) {
     backend::Client client(engine.http(), "http://b", "title");
     std::vector<std::string> seen;
     auto error = [&](const backend::ServiceError& e) { seen.push_back(e.report()); };
-    caller.start_task(client.update_player_statistics({{"A", 1}}, [&](const auto&) { seen.push_back("updated"); }, error));
+    caller.start_task(client.update_player_statistics(
+        {{"A", 1}}, [&](const auto&) { seen.push_back("updated"); }, error));
     EXPECT_EQ(seen, std::vector<std::string>{"401 not_logged_in: log in before calling the game backend"});
     EXPECT_TRUE(fake->requests().empty());
 
     fake->route(Method::Post, "http://b/v1/login", FakeAnswer::reply(200, R"({"session_ticket": "T"})"));
     fake->route(Method::Post, "http://b/v1/statistics", FakeAnswer::reply(200, R"({"updated": 1})"));
-    caller.start_task(client.login_with_custom_id("device", true, [&](const auto&) { seen.push_back("in"); }, error));
+    caller.start_task(client.login_with_custom_id(
+        "device", true, [&](const auto&) { seen.push_back("in"); }, error));
     Frame();
-    caller.start_task(client.update_player_statistics({{"Logo3-0", -7}}, [&](const auto&) { seen.push_back("updated"); }, error));
+    caller.start_task(client.update_player_statistics(
+        {{"Logo3-0", -7}}, [&](const auto&) { seen.push_back("updated"); }, error));
     Frame();
     EXPECT_EQ(seen.back(), "updated");
     ASSERT_EQ(fake->requests().size(), 2u);
@@ -125,9 +140,11 @@ TEST_F(ClientTest, TheBackendCallsCarryTheAgentAndAfterTheLoginTheTicket) {
 
 TEST_F(ClientTest, TheCountersAreReachedOnlyAtAWebAddressAndByWellFormedPaths) {
     EXPECT_EQ(counters::check_dependencies(engine.http(), "http://c"), counters::DependencyStatus::Available);
-    EXPECT_EQ(counters::check_dependencies(engine.http(), "file:///tmp"), counters::DependencyStatus::UnavailableInvalid);
+    EXPECT_EQ(counters::check_dependencies(engine.http(), "file:///tmp"),
+              counters::DependencyStatus::UnavailableInvalid);
     engine::Engine offline{std::make_unique<engine::MemoryPrefs>()};
-    EXPECT_EQ(counters::check_dependencies(offline.http(), "http://c"), counters::DependencyStatus::UnavailableDisabled);
+    EXPECT_EQ(counters::check_dependencies(offline.http(), "http://c"),
+              counters::DependencyStatus::UnavailableDisabled);
 
     for (const char* good : {"StatsLogos/LogoFindNiv03/7", "a", "a/b/c/d/e/f/g/h", "LogoFindNiv-1/_"}) {
         EXPECT_TRUE(counters::is_valid_path(good)) << good;
@@ -142,7 +159,8 @@ TEST_F(ClientTest, TheCountersAreReachedOnlyAtAWebAddressAndByWellFormedPaths) {
     auto increment = logo.increment_async();
     const counters::ValueRead read = logo.get_value_async();
     EXPECT_EQ(database.root_reference().child("../admin").increment_async(), nullptr);
-    EXPECT_EQ(database.root_reference().child("a b").get_value_async().result().kind, counters::ReadResult::Kind::Malformed);
+    EXPECT_EQ(database.root_reference().child("a b").get_value_async().result().kind,
+              counters::ReadResult::Kind::Malformed);
     ASSERT_EQ(fake->requests().size(), 2u);
     EXPECT_EQ(fake->requests()[0].url, "http://c/v1/counters/StatsLogos/LogoFindNiv03/7/increment");
     EXPECT_EQ(fake->requests()[0].method, Method::Post);
@@ -151,4 +169,4 @@ TEST_F(ClientTest, TheCountersAreReachedOnlyAtAWebAddressAndByWellFormedPaths) {
     EXPECT_FALSE(read.is_completed());
 }
 
-} // namespace
+}   // namespace

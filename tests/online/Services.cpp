@@ -28,7 +28,7 @@ bool Authorised(const engine::http::Request& request) {
     return false;
 }
 
-} // namespace
+}   // namespace
 
 engine::ServiceSettings FakeSettings() {
     engine::ServiceSettings settings;
@@ -52,7 +52,8 @@ FakeAnswer FakeServices::Answer(const engine::http::Request& request) {
 
     if (request.method == Method::Post && url == backend + "/v1/login") {
         const json body = json::parse(request.body, nullptr, false);
-        if (!loginWorks || !body.is_object() || !body.contains("custom_id")) return ErrorAnswer(400, "bad_request", "no login");
+        if (!loginWorks || !body.is_object() || !body.contains("custom_id"))
+            return ErrorAnswer(400, "bad_request", "no login");
         return Json(200, {{"player_id", "player-1"}, {"session_ticket", kTicket}, {"newly_created", true}});
     }
     if (request.method == Method::Post && url == backend + "/v1/statistics") {
@@ -149,4 +150,4 @@ std::vector<std::string> StartingWith(const std::vector<std::string>& lines, con
     return found;
 }
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

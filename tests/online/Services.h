@@ -87,4 +87,4 @@ std::vector<std::string> StartingWith(const std::vector<std::string>& lines, con
 /// The request lines ("METHOD URL [BODY]") whose address starts with `base`.
 std::vector<std::string> To(const std::vector<std::string>& requests, const std::string& base);
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

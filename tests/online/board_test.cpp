@@ -20,7 +20,9 @@ protected:
         store->set_int("TempsDreamloRetard", secondsWaiting);
         Start(std::move(store));
     }
-    std::vector<std::string> Writes(const std::string& entry) { return StartingWith(To(Requests(), kWrite + entry), "GET"); }
+    std::vector<std::string> Writes(const std::string& entry) {
+        return StartingWith(To(Requests(), kWrite + entry), "GET");
+    }
     // The lines of `log` that mention the board's open update, in order.
     static std::vector<std::string> OpenLines(const std::vector<std::string>& log) {
         std::vector<std::string> lines;
@@ -60,8 +62,9 @@ TEST_F(BoardTest, AnOpenAddsItselfAndTheOpensThatWaited) {
     Frames(3);
     EXPECT_EQ(services.board["Ouverture"], 123);
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
-    EXPECT_EQ(OpenLines(Log()), (std::vector<std::string>{"info: Received: Ouverture|120|1700000000", "info: OUVERTURE = 2",
-                                                           "info: 120", "info: Received: OK", "info: 120"}));
+    EXPECT_EQ(OpenLines(Log()),
+              (std::vector<std::string>{"info: Received: Ouverture|120|1700000000", "info: OUVERTURE = 2", "info: 120",
+                                        "info: Received: OK", "info: 120"}));
     for (const auto& request : fake->requests()) {
         if (request.url.rfind(kBoard, 0) == 0) {
             EXPECT_TRUE(request.headers.empty()) << request.url;
@@ -139,7 +142,9 @@ TEST_F(BoardTest, PlayTimeAddsWhatWaitedAndKeepsTheSecondsCountedDuringTheWrite)
 }
 
 TEST_F(BoardTest, WhenEveryRequestFailsTheSecondsWaitAndACycleRunsEveryFiveSeconds) {
-    routes = [&](engine::http::FakeBackend& backend) { backend.route_prefix(Method::Get, kBoard, FakeAnswer::connection_error()); };
+    routes = [&](engine::http::FakeBackend& backend) {
+        backend.route_prefix(Method::Get, kBoard, FakeAnswer::connection_error());
+    };
     StartWith(0, 0);
     Requests();
     Seconds(10.5);
@@ -169,5 +174,5 @@ TEST_F(BoardTest, WithoutCodesNothingGoesToTheBoard) {
     EXPECT_EQ(StartingWith(Log(), "warning: the board's codes are not set").size(), 2u);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

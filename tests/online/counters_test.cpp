@@ -53,7 +53,8 @@ TEST_F(CountersTest, AFindShowsTheCountReadPlusOneAndAddsExactlyOneOnTheService)
         services.counters[c.path] += 1;
         Frames(1);
         EXPECT_EQ(services.counters[c.path], c.stored + 2);
-        EXPECT_EQ(RequestsTo(kCounters), (std::vector<std::string>{"GET " + Url(c.path), "POST " + Url(c.path) + "/increment"}));
+        EXPECT_EQ(RequestsTo(kCounters),
+                  (std::vector<std::string>{"GET " + Url(c.path), "POST " + Url(c.path) + "/increment"}));
     }
 }
 
@@ -175,5 +176,5 @@ TEST_F(CountersTest, WithoutTheCountersNoReadIsSentAndTheIndicatorStops) {
     EXPECT_EQ(services.counters["StatsLogos/LogoFindNiv01/0"], 3);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -22,12 +22,12 @@ protected:
 
 TEST_F(LoginTest, TheLoginIsFollowedByTheOpenTheTitleDataAndThePlayTimeInThisOrder) {
     Start();
-    EXPECT_EQ(RequestsTo(kBackend),
-              std::vector<std::string>{"POST http://backend.test/v1/login "
-                                       "{\"title_id\":\"emblem\",\"custom_id\":\"" + std::string(kDevice) +
-                                       "\",\"create_account\":true}"});
+    EXPECT_EQ(RequestsTo(kBackend), std::vector<std::string>{"POST http://backend.test/v1/login "
+                                                             "{\"title_id\":\"emblem\",\"custom_id\":\"" +
+                                                             std::string(kDevice) + "\",\"create_account\":true}"});
     const engine::http::Request& login = fake->requests().front();
-    EXPECT_NE(std::find(login.headers.begin(), login.headers.end(), std::pair<std::string, std::string>{"User-Agent", "emblem/test"}),
+    EXPECT_NE(std::find(login.headers.begin(), login.headers.end(),
+                        std::pair<std::string, std::string>{"User-Agent", "emblem/test"}),
               login.headers.end());
     TakeLog();
 
@@ -64,7 +64,8 @@ TEST_F(LoginTest, PlayTimeIsSentAgainTenSecondsAfterEachAnswerWithAGrowingTotal)
         // Answers at once: sends at 0, 10, ... 60; three seconds late: at 3, 16, 29, 42, 55.
         const auto sent = PlayTimeSent();
         EXPECT_EQ(sent.size(), c.sends);
-        EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()) && std::adjacent_find(sent.begin(), sent.end()) == sent.end());
+        EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()) &&
+                    std::adjacent_find(sent.begin(), sent.end()) == sent.end());
         EXPECT_EQ(prefs().get_int("OpenTime"), 60);
     }
 }
@@ -108,13 +109,14 @@ TEST_F(LoginTest, AFailedLoginSendsNothingAllRunWhilePlayTimeKeepsCounting) {
 
 TEST_F(LoginTest, ARefusedPlayTimeUpdateIsLoggedAndTheLoopGoesOn) {
     Start();
-    fake->route(Method::Post, std::string(kBackend) + "/v1/statistics",
-                FakeAnswer::reply(429, R"({"error": "rate_limited", "message": "at most 30 statistic updates per 120 s"})"));
+    fake->route(
+        Method::Post, std::string(kBackend) + "/v1/statistics",
+        FakeAnswer::reply(429, R"({"error": "rate_limited", "message": "at most 30 statistic updates per 120 s"})"));
     Seconds(21);
     const auto log = Log();
     EXPECT_EQ(Count(log, "info: Error while logging in/creating account on TimeSend"), 3);
     EXPECT_EQ(Count(log, "info: 429 rate_limited: at most 30 statistic updates per 120 s"), 4);   // with the open's
-    EXPECT_EQ(Count(log, "info: Error while logging in/creating account"), 1);   // the open's
+    EXPECT_EQ(Count(log, "info: Error while logging in/creating account"), 1);                    // the open's
     EXPECT_EQ(Count(log, "info: Send TimeOpen"), 2);
 }
 
@@ -129,8 +131,9 @@ TEST_F(LoginTest, AStatisticIsSentOnlyOnceLoggedInTruncatedAndSignedByItsKind) {
     playfab().SendLeaderboard(-2.9f, "Back", true);
     playfab().SendLeaderboard(1e12f, "Huge", true);
     Frames(1);
-    EXPECT_EQ(services.statistics, (std::vector<Statistic>{{"Score", -3}, {"Ouverture", 1}, {"Back", -2}, {"Huge", 2147483647}}));
+    EXPECT_EQ(services.statistics,
+              (std::vector<Statistic>{{"Score", -3}, {"Ouverture", 1}, {"Back", -2}, {"Huge", 2147483647}}));
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -33,8 +33,10 @@ protected:
     // What is shown: the panel, the picture, the close button over the picture, the one below.
     std::string State() {
         std::string state;
-        for (auto [node, name] : {std::pair{&playfab().notifObject, "notice"}, {&playfab().rawImageNotif, "picture"},
-                                  {&playfab().buttonCloseImage, "close-picture"}, {&playfab().buttonCloseNoImage, "close"}}) {
+        for (auto [node, name] : {std::pair{&playfab().notifObject, "notice"},
+                                  {&playfab().rawImageNotif, "picture"},
+                                  {&playfab().buttonCloseImage, "close-picture"},
+                                  {&playfab().buttonCloseNoImage, "close"}}) {
             if (Shown(*node)) state += state.empty() ? name : std::string(" ") + name;
         }
         return state;
@@ -53,23 +55,40 @@ TEST_F(NoticeTest, TheTextTaskAndThePictureTaskOpenTheNoticeAsThePictureAllows) 
         std::string image;
         FakeAnswer picture;
         std::vector<std::pair<double, std::string>> seen;   // (seconds after start, state)
-        std::vector<std::string> markers;                     // the tasks' error-log lines, in order
+        std::vector<std::string> markers;                   // the tasks' error-log lines, in order
     };
     const std::string png = Png();
     const Case cases[] = {
-        {"no picture", "", FakeAnswer::reply(200, png), {{0.5, "notice close"}, {2.7, "notice close"}},
+        {"no picture",
+         "",
+         FakeAnswer::reply(200, png),
+         {{0.5, "notice close"}, {2.7, "notice close"}},
          {"Show notif sans RawImage avant", "2", "1", "Show notif sans RawImage after"}},
-        {"picture within 2.5 s", kPictureUrl, FakeAnswer::reply(200, png).after(1),
+        {"picture within 2.5 s",
+         kPictureUrl,
+         FakeAnswer::reply(200, png).after(1),
          {{0.5, ""}, {1.2, "notice picture close-picture"}, {2.7, "notice picture close-picture"}},
          {"Show notif sans RawImage avant", "4", "1", "Show notif sans RawImage after"}},
-        {"picture after 2.5 s", kPictureUrl, FakeAnswer::reply(200, png).after(4),
+        {"picture after 2.5 s",
+         kPictureUrl,
+         FakeAnswer::reply(200, png).after(4),
          {{2.0, ""}, {2.7, "notice close"}, {4.5, "notice picture close-picture"}},
          {"Show notif sans RawImage avant", "1", "Show notif sans RawImage after", "4"}},
-        {"picture refused", kPictureUrl, FakeAnswer::reply(404, "gone").after(1), {{0.5, ""}, {1.2, "notice close"}, {2.7, "notice close"}},
+        {"picture refused",
+         kPictureUrl,
+         FakeAnswer::reply(404, "gone").after(1),
+         {{0.5, ""}, {1.2, "notice close"}, {2.7, "notice close"}},
          {"Show notif sans RawImage avant", "HTTP/1.1 404", "3", "1", "Show notif sans RawImage after"}},
-        {"not a picture", kPictureUrl, FakeAnswer::reply(200, "<html>").after(1), {{1.2, "notice close"}},
-         {"Show notif sans RawImage avant", "the answer is not a PNG or JPEG picture", "3", "1", "Show notif sans RawImage after"}},
-        {"not a web address", "file:///etc/passwd", FakeAnswer::reply(200, png), {{0.5, "notice close"}},
+        {"not a picture",
+         kPictureUrl,
+         FakeAnswer::reply(200, "<html>").after(1),
+         {{1.2, "notice close"}},
+         {"Show notif sans RawImage avant", "the answer is not a PNG or JPEG picture", "3", "1",
+          "Show notif sans RawImage after"}},
+        {"not a web address",
+         "file:///etc/passwd",
+         FakeAnswer::reply(200, png),
+         {{0.5, "notice close"}},
          {"Show notif sans RawImage avant", "3", "1", "Show notif sans RawImage after"}},
     };
     for (const Case& c : cases) {
@@ -86,7 +105,8 @@ TEST_F(NoticeTest, TheTextTaskAndThePictureTaskOpenTheNoticeAsThePictureAllows) 
         std::vector<std::string> markers;
         for (const auto& line : Log()) {
             const bool task = !markers.empty() || line == "error: Show notif sans RawImage avant";
-            if (task && line.rfind("error: ", 0) == 0 && line.find("YIELD") == std::string::npos) markers.push_back(line.substr(7));
+            if (task && line.rfind("error: ", 0) == 0 && line.find("YIELD") == std::string::npos)
+                markers.push_back(line.substr(7));
         }
         EXPECT_EQ(markers, c.markers);
         EXPECT_EQ(TextOf(playfab().textNotif), "New logos this week");
@@ -101,7 +121,9 @@ TEST_F(NoticeTest, TheTextTaskAndThePictureTaskOpenTheNoticeAsThePictureAllows) 
 
 TEST_F(NoticeTest, ClosedBeforeThePictureArrivesItStaysClosedWithThePictureInside) {
     SetNotice(kPictureUrl);
-    routes = [&](engine::http::FakeBackend& backend) { backend.route(Method::Get, kPictureUrl, FakeAnswer::reply(200, Png()).after(4)); };
+    routes = [&](engine::http::FakeBackend& backend) {
+        backend.route(Method::Get, kPictureUrl, FakeAnswer::reply(200, Png()).after(4));
+    };
     Start();
     Until(2.7);
     EXPECT_EQ(State(), "notice close");
@@ -141,8 +163,8 @@ TEST_F(NoticeTest, TheLinkButtonShowsForExactlyOneAndOpensItsWebAddressOnce) {
 
 TEST_F(NoticeTest, TheMessageTakesItsColourByNumberAndBlackForAnythingElse) {
     const std::pair<const char*, engine::ui::Color PlayfabManager::*> cases[] = {
-        {"0", &PlayfabManager::black}, {"1", &PlayfabManager::brown}, {"2", &PlayfabManager::red},
-        {"3", &PlayfabManager::black}, {"4", &PlayfabManager::black}, {"x", &PlayfabManager::black},
+        {"0", &PlayfabManager::black},  {"1", &PlayfabManager::brown}, {"2", &PlayfabManager::red},
+        {"3", &PlayfabManager::black},  {"4", &PlayfabManager::black}, {"x", &PlayfabManager::black},
         {"1.0", &PlayfabManager::black}};
     for (const auto& [number, colour] : cases) {
         SCOPED_TRACE(number);
@@ -174,10 +196,15 @@ TEST_F(NoticeTest, NoMessageNoNotice) {
         {"no key", {{"Other", "x"}}, std::nullopt, {"info: No Notif2Text"}},
         {"empty message", {{"Notif2Text", ""}, {"Notif2LienImage", kPictureUrl}}, std::nullopt, {"info: Notif2Text: "}},
         {"no map", {}, FakeAnswer::reply(200, "{}"), {"info: No Notif2Text"}},
-        {"refused", {}, FakeAnswer::reply(500, R"({"error": "internal", "message": "down"})"),
+        {"refused",
+         {},
+         FakeAnswer::reply(500, R"({"error": "internal", "message": "down"})"),
          {"info: Got error getting titleData:", "info: 500 internal: down"}},
-        {"garbage", {}, FakeAnswer::reply(200, R"({"data": {"Notif2Text": 7}})"),
-         {"info: Got error getting titleData:", "info: 200 bad_reply: title data answer: the value of \"Notif2Text\" is not a text"}},
+        {"garbage",
+         {},
+         FakeAnswer::reply(200, R"({"data": {"Notif2Text": 7}})"),
+         {"info: Got error getting titleData:",
+          "info: 200 bad_reply: title data answer: the value of \"Notif2Text\" is not a text"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,5 +224,5 @@ TEST_F(NoticeTest, NoMessageNoNotice) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

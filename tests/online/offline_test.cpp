@@ -74,5 +74,5 @@ TEST_F(OfflineTest, WithOnlinePlayOffNothingLeavesTheMachineAndNothingWaitingIsL
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -29,8 +29,13 @@ TEST_F(StatisticsTest, AFindSendsTheMaskOfItsBlockOfTen) {
     };
     const Case cases[] = {
         {"first of level 2", 2, 0, {{0, 1}}, 1000000000, "Logo2-0", "20"},
-        {"block full", 1, 9, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}, 1111111111,
-         "Logo1-0", "10"},
+        {"block full",
+         1,
+         9,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}},
+         1111111111,
+         "Logo1-0",
+         "10"},
         {"sixth of the second block", 7, 15, {{15, 1}}, 10000, "Logo7-1", "71"},
         {"0, 2 and 9", 3, 2, {{0, 1}, {2, 1}, {9, 1}, {12, 1}}, 1010000001, "Logo3-0", "30"},
         {"only 1 counts", 10, 11, {{10, 1}, {11, 1}, {12, 2}, {13, -1}}, 1100000000, "Logo10-1", "101"},
@@ -39,7 +44,9 @@ TEST_F(StatisticsTest, AFindSendsTheMaskOfItsBlockOfTen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         services.statistics.clear();
-        routes = [&](engine::http::FakeBackend& backend) { backend.route(Method::Post, StatisticsUrl(), FakeAnswer::never()); };
+        routes = [&](engine::http::FakeBackend& backend) {
+            backend.route(Method::Post, StatisticsUrl(), FakeAnswer::never());
+        };
         Start();
         Frames(1);
         fake->clear_routes();
@@ -72,7 +79,8 @@ TEST_F(StatisticsTest, AnAnswerClearsOnlyTheRecordItSentAndAFailureKeepsIt) {
     fake->route(Method::Post, StatisticsUrl(), FakeAnswer::reply(200, R"({"updated": 1})").after(2));
     Found(5, 0);
     playfab().RefreshStat(0, 5);
-    fake->route(Method::Post, StatisticsUrl(), FakeAnswer::reply(503, R"({"error": "unavailable", "message": "later"})"));
+    fake->route(Method::Post, StatisticsUrl(),
+                FakeAnswer::reply(503, R"({"error": "unavailable", "message": "later"})"));
     Found(5, 1);
     playfab().RefreshStat(1, 5);
     EXPECT_EQ(prefs().get_int("50"), 1100000000);
@@ -104,7 +112,8 @@ TEST_F(StatisticsTest, AFindMadeOfflineWaitsAndGoesOutAfterTheNextLogin) {
 
     // Second run: the login works, the resends do not: the records stay.
     routes = [&](engine::http::FakeBackend& backend) {
-        backend.route(Method::Post, StatisticsUrl(), FakeAnswer::reply(500, R"({"error": "internal", "message": "x"})"));
+        backend.route(Method::Post, StatisticsUrl(),
+                      FakeAnswer::reply(500, R"({"error": "internal", "message": "x"})"));
     };
     StartOn(store);
     Seconds(1);
@@ -135,5 +144,5 @@ TEST_F(StatisticsTest, ASpecialModeFindSendsNoStatistic) {
     EXPECT_TRUE(services.statistics.empty());
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

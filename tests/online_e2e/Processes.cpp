@@ -78,7 +78,7 @@ int Reap(pid_t pid, double seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
+}   // namespace
 
 std::string ServerProgram() {
     if (const char* program = std::getenv("EMBLEM_SERVER"); program && *program) return program;
@@ -124,9 +124,10 @@ bool Server::Start() {
     const std::string log = (folder_ / "server.log").string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_ = Spawn({ServerProgram(), "--listen", "127.0.0.1:" + std::to_string(port_), "--store",
-                  "sqlite:" + (folder_ / "store.sqlite").string(), "--admin-key-file", (folder_ / "admin.key").string()},
-                 &actions);
+    pid_ =
+        Spawn({ServerProgram(), "--listen", "127.0.0.1:" + std::to_string(port_), "--store",
+               "sqlite:" + (folder_ / "store.sqlite").string(), "--admin-key-file", (folder_ / "admin.key").string()},
+              &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ <= 0) return false;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -190,7 +191,8 @@ std::string Console::ReadLine() {
             return line;
         }
         pollfd wait{from_, POLLIN, 0};
-        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const int left =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || ::poll(&wait, 1, left) <= 0) return "<no answer>";
         char chunk[4096];
         const ssize_t got = ::read(from_, chunk, sizeof chunk);
@@ -207,7 +209,8 @@ std::string Console::Ask(const std::string& command) {
 
 std::vector<std::string> Console::List(const std::string& command) {
     std::vector<std::string> lines{Ask(command)};
-    while (lines.back() != "end" && lines.back() != "<closed>" && lines.back() != "<no answer>") lines.push_back(ReadLine());
+    while (lines.back() != "end" && lines.back() != "<closed>" && lines.back() != "<no answer>")
+        lines.push_back(ReadLine());
     lines.pop_back();
     return lines;
 }
@@ -234,8 +237,9 @@ PictureServer::PictureServer(std::string bytes) : bytes_(std::move(bytes)) {
                 if (got <= 0) break;
                 request.append(chunk, static_cast<std::size_t>(got));
             }
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                                     std::to_string(bytes_.size()) + "\r\nConnection: close\r\n\r\n";
+            const std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(bytes_.size()) +
+                "\r\nConnection: close\r\n\r\n";
             const std::string answer = head + bytes_;
             std::size_t sent = 0;
             while (sent < answer.size()) {
@@ -254,4 +258,4 @@ PictureServer::~PictureServer() {
     thread_.join();
 }
 
-} // namespace emblem::e2e
+}   // namespace emblem::e2e

@@ -84,4 +84,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace emblem::e2e
+}   // namespace emblem::e2e

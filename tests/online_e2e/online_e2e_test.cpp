@@ -26,7 +26,8 @@ constexpr const char* kMask = "1000000000";
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 Lines Matching(const Lines& lines, const std::string& part) {
     Lines found;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found), [&](const std::string& l) { return Contains(l, part); });
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+                 [&](const std::string& l) { return Contains(l, part); });
     return found;
 }
 // Prints what a run showed, for whoever reads the test's output.
@@ -49,15 +50,17 @@ protected:
         public_ = json::parse(board.body).at("public");
         private_ = json::parse(board.body).at("private");
         // A board entry is written once by the operators: the game only adds to a total it read.
-        for (const char* entry : {"Ouverture", "Temps"}) ASSERT_EQ(Board("add-pipe/" + std::string(entry) + "/0").status, 200);
+        for (const char* entry : {"Ouverture", "Temps"})
+            ASSERT_EQ(Board("add-pipe/" + std::string(entry) + "/0").status, 200);
         json paths = json::array();
         for (int level = 1; level <= 10; ++level) {
             for (int index = 0; index < 20; ++index) {
-                paths.push_back("StatsLogos/LogoFindNiv" + std::string(level < 10 ? "0" : "") + std::to_string(level) + "/" +
-                                std::to_string(index));
+                paths.push_back("StatsLogos/LogoFindNiv" + std::string(level < 10 ? "0" : "") + std::to_string(level) +
+                                "/" + std::to_string(index));
             }
         }
-        ASSERT_EQ(server_->Admin("POST", "/v1/admin/counters/seed", json{{"paths", paths}, {"value", 0}}.dump()).status, 200);
+        ASSERT_EQ(server_->Admin("POST", "/v1/admin/counters/seed", json{{"paths", paths}, {"value", 0}}.dump()).status,
+                  200);
     }
 
     Reply Board(const std::string& rest) const {
@@ -73,14 +76,20 @@ protected:
     // over the notice and take its taps.
     std::string Config(const std::string& name, const std::string& url) {
         const auto file = temp_.path() / (name + ".json");
-        std::ofstream(file) << json{{"backend_url", url}, {"counters_url", url}, {"board_url", url},
-                                    {"ads_url", url},     {"board_public_code", public_}, {"board_private_code", private_},
-                                    {"consent_geography", "other"}}
-                                   .dump();
+        std::ofstream(file) << json{
+            {"backend_url", url},
+            {"counters_url", url},
+            {"board_url", url},
+            {"ads_url", url},
+            {"board_public_code", public_},
+            {"board_private_code", private_},
+            {"consent_geography",
+             "other"}}.dump();
         return file.string();
     }
     std::vector<std::string> Options(const std::string& config, const std::string& prefs) {
-        return {"--catalogue", catalogue_.file.string(), "--prefs", (temp_.path() / prefs).string(), "--config", config};
+        return {"--catalogue", catalogue_.file.string(), "--prefs", (temp_.path() / prefs).string(), "--config",
+                config};
     }
     // Spells logo 0 of classic level 1 ("ACME"): the first four pool letters.
     static void FindFirstLogo(Console& console) {
@@ -101,8 +110,11 @@ TEST_F(OnlineEndToEnd, ARunLogsInSendsItsStatisticsShowsTheNoticeAndCountsAFind)
     std::ifstream png_file(temp_.path() / "notice.png", std::ios::binary);
     PictureServer pictures({std::istreambuf_iterator<char>(png_file), std::istreambuf_iterator<char>()});
     const json notice = {{"data",
-                          {{"Notif2Text", "Twenty new logos"}, {"Notif2IsAfficheButton", "1"}, {"Notif2CouleurText", "2"},
-                           {"Notif2LienButton", "https://example.org/news"}, {"Notif2ButtonText", "See them"},
+                          {{"Notif2Text", "Twenty new logos"},
+                           {"Notif2IsAfficheButton", "1"},
+                           {"Notif2CouleurText", "2"},
+                           {"Notif2LienButton", "https://example.org/news"},
+                           {"Notif2ButtonText", "See them"},
                            {"Notif2LienImage", pictures.url()}}}};
     ASSERT_EQ(server_->Admin("PUT", "/v1/admin/title-data", notice.dump()).status, 200);
     ASSERT_EQ(server_->Admin("PUT", std::string("/v1/admin/counters/") + kLogo, R"({"value": 41})").status, 200);
@@ -121,9 +133,11 @@ TEST_F(OnlineEndToEnd, ARunLogsInSendsItsStatisticsShowsTheNoticeAndCountsAFind)
     }
     ASSERT_GE(backend.size(), 4u);
     EXPECT_EQ(backend[0].rfind("POST " + server_->url() + "/v1/login {\"title_id\":", 0), 0u);
-    EXPECT_EQ(backend[1], "POST " + server_->url() + "/v1/statistics {\"statistics\":[{\"name\":\"Ouverture\",\"value\":1}]}");
+    EXPECT_EQ(backend[1],
+              "POST " + server_->url() + "/v1/statistics {\"statistics\":[{\"name\":\"Ouverture\",\"value\":1}]}");
     EXPECT_EQ(backend[2], "GET " + server_->url() + "/v1/title-data");
-    EXPECT_EQ(backend[3].rfind("POST " + server_->url() + "/v1/statistics {\"statistics\":[{\"name\":\"TempsJoue\",", 0), 0u);
+    EXPECT_EQ(
+        backend[3].rfind("POST " + server_->url() + "/v1/statistics {\"statistics\":[{\"name\":\"TempsJoue\",", 0), 0u);
     EXPECT_EQ(Matching(first, pictures.url()).size(), 1u);
     EXPECT_EQ(Matching(first, "/add-pipe/Ouverture/1").size(), 1u);
 
@@ -150,7 +164,8 @@ TEST_F(OnlineEndToEnd, ARunLogsInSendsItsStatisticsShowsTheNoticeAndCountsAFind)
     ASSERT_EQ(console.Ask("settle"), "ok");
     const Lines find = console.List("requests");
     Show("requests of a find", find);
-    EXPECT_EQ(Matching(find, "{\"statistics\":[{\"name\":\"Logo1-0\",\"value\":" + std::string(kMask) + "}]}").size(), 1u);
+    EXPECT_EQ(Matching(find, "{\"statistics\":[{\"name\":\"Logo1-0\",\"value\":" + std::string(kMask) + "}]}").size(),
+              1u);
     EXPECT_EQ(Matching(find, "POST " + server_->url() + "/v1/counters/" + kLogo + "/increment").size(), 1u);
     EXPECT_EQ(console.Ask("text InGameManager.textInfo"), "42");
     EXPECT_EQ(console.Ask("active InGameManager.objetLoad"), "false");
@@ -161,7 +176,8 @@ TEST_F(OnlineEndToEnd, ARunLogsInSendsItsStatisticsShowsTheNoticeAndCountsAFind)
     Show("log (online lines)", [&] {
         Lines online;
         for (const std::string& line : log) {
-            if (!Contains(line, "MAJ Time") && !Contains(line, "Add time") && !Contains(line, "YIELD")) online.push_back(line);
+            if (!Contains(line, "MAJ Time") && !Contains(line, "Add time") && !Contains(line, "YIELD"))
+                online.push_back(line);
         }
         return online;
     }());
@@ -178,7 +194,8 @@ TEST_F(OnlineEndToEnd, ARunLogsInSendsItsStatisticsShowsTheNoticeAndCountsAFind)
     const long long waiting = std::stoll(console.Ask("pref TempsDreamloRetard"));
     EXPECT_EQ(console.Finish(), 0);
     std::printf("--- board: Ouverture %lld, Temps %lld (+%lld waiting of %lld counted)\n",
-                static_cast<long long>(BoardTotal("Ouverture")), static_cast<long long>(BoardTotal("Temps")), waiting, counted);
+                static_cast<long long>(BoardTotal("Ouverture")), static_cast<long long>(BoardTotal("Temps")), waiting,
+                counted);
     EXPECT_EQ(BoardTotal("Ouverture"), 1);
     EXPECT_NEAR(BoardTotal("Temps") + waiting, counted, 1);
 }
@@ -258,5 +275,5 @@ TEST_F(OnlineEndToEnd, AServerKilledAndRestartedDuringPlayLosesNothing) {
     EXPECT_EQ(next.Finish(), 0);
 }
 
-} // namespace
-} // namespace emblem::e2e
+}   // namespace
+}   // namespace emblem::e2e

@@ -42,4 +42,4 @@ TEST(MemoryPictureTest, IsDrawnAndReplacedUnderItsName) {
     EXPECT_EQ(renderer->pixel_at(540, 960), (Rgba{20, 90, 220, 255}));
 }
 
-} // namespace
+}   // namespace

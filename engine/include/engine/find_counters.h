@@ -100,4 +100,4 @@ private:
     std::string counters_url_;
 };
 
-} // namespace engine::find_counters
+}   // namespace engine::find_counters

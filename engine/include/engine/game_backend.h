@@ -98,4 +98,4 @@ private:
     std::string session_ticket_;
 };
 
-} // namespace engine::game_backend
+}   // namespace engine::game_backend
