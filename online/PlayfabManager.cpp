@@ -40,12 +40,14 @@ void PlayfabManager::on_first_frame() {
     Login();
 }
 
+// One 2-second step after another, for the whole run.
 engine::Task PlayfabManager::RunTime() {
-    co_await engine::wait_seconds(kPlayTimeStep);
-    engine::Prefs& prefs = engine().prefs();
-    prefs.set_int(kOpenTimeKey, prefs.get_int(kOpenTimeKey) + static_cast<std::int32_t>(kPlayTimeStep));
-    engine().log().info("Add time at timeOpen");
-    start_task(RunTime());
+    for (;;) {
+        co_await engine::wait_seconds(kPlayTimeStep);
+        engine::Prefs& prefs = engine().prefs();
+        prefs.set_int(kOpenTimeKey, prefs.get_int(kOpenTimeKey) + static_cast<std::int32_t>(kPlayTimeStep));
+        engine().log().info("Add time at timeOpen");
+    }
 }
 
 void PlayfabManager::Login() {
