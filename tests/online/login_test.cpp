@@ -10,7 +10,7 @@ using engine::http::Method;
 
 class LoginTest : public OnlineTest {
 protected:
-    PlayfabManager& playfab() { return scene().playfabManager; }
+    PlayfabManager& manager() { return scene().playfabManager; }
     std::vector<std::int64_t> PlayTimeSent() {
         std::vector<std::int64_t> values;
         for (const Statistic& s : services.statistics) {
@@ -32,7 +32,7 @@ TEST_F(LoginTest, TheLoginIsFollowedByTheOpenTheTitleDataAndThePlayTimeInThisOrd
     TakeLog();
 
     Frames(1);
-    EXPECT_TRUE(playfab().isLogin);
+    EXPECT_TRUE(manager().isLogin);
     EXPECT_EQ(RequestsTo(kBackend),
               (std::vector<std::string>{
                   "POST http://backend.test/v1/statistics {\"statistics\":[{\"name\":\"Ouverture\",\"value\":1}]}",
@@ -122,14 +122,14 @@ TEST_F(LoginTest, ARefusedPlayTimeUpdateIsLoggedAndTheLoopGoesOn) {
 
 TEST_F(LoginTest, AStatisticIsSentOnlyOnceLoggedInTruncatedAndSignedByItsKind) {
     Start();
-    playfab().SendLeaderboard(5, "Early", true);   // the login has not been answered yet
-    playfab().SendTime();
+    manager().SendLeaderboard(5, "Early", true);   // the login has not been answered yet
+    manager().SendTime();
     Frames(1);
     services.statistics.clear();
-    playfab().SendLeaderboard(3.7f, "Score", false);
-    playfab().SendLeaderboard(1, "Ouverture", true);
-    playfab().SendLeaderboard(-2.9f, "Back", true);
-    playfab().SendLeaderboard(1e12f, "Huge", true);
+    manager().SendLeaderboard(3.7f, "Score", false);
+    manager().SendLeaderboard(1, "Ouverture", true);
+    manager().SendLeaderboard(-2.9f, "Back", true);
+    manager().SendLeaderboard(1e12f, "Huge", true);
     Frames(1);
     EXPECT_EQ(services.statistics,
               (std::vector<Statistic>{{"Score", -3}, {"Ouverture", 1}, {"Back", -2}, {"Huge", 2147483647}}));

@@ -17,7 +17,7 @@ constexpr const char* kPictureUrl = "http://pictures.test/notice.png";
 
 class NoticeTest : public OnlineTest {
 protected:
-    PlayfabManager& playfab() { return scene().playfabManager; }
+    PlayfabManager& notices() { return scene().playfabManager; }
 
     void SetNotice(const std::string& image, const std::string& button = "0", const std::string& colour = "0") {
         services.titleData = {{"Notif2Text", "New logos this week"}, {"Notif2IsAfficheButton", button},
@@ -33,16 +33,16 @@ protected:
     // What is shown: the panel, the picture, the close button over the picture, the one below.
     std::string State() {
         std::string state;
-        for (auto [node, name] : {std::pair{&playfab().notifObject, "notice"},
-                                  {&playfab().rawImageNotif, "picture"},
-                                  {&playfab().buttonCloseImage, "close-picture"},
-                                  {&playfab().buttonCloseNoImage, "close"}}) {
+        for (auto [node, name] : {std::pair{&notices().notifObject, "notice"},
+                                  {&notices().rawImageNotif, "picture"},
+                                  {&notices().buttonCloseImage, "close-picture"},
+                                  {&notices().buttonCloseNoImage, "close"}}) {
             if (Shown(*node)) state += state.empty() ? name : std::string(" ") + name;
         }
         return state;
     }
     std::string ImageOfSprite() {
-        const engine::ui::Image* image = playfab().rawImageNotif ? playfab().rawImageNotif->image_at(0) : nullptr;
+        const engine::ui::Image* image = notices().rawImageNotif ? notices().rawImageNotif->image_at(0) : nullptr;
         return image ? image->sprite : "";
     }
     // Runs until `seconds` after start.
@@ -109,10 +109,10 @@ TEST_F(NoticeTest, TheTextTaskAndThePictureTaskOpenTheNoticeAsThePictureAllows) 
                 markers.push_back(line.substr(7));
         }
         EXPECT_EQ(markers, c.markers);
-        EXPECT_EQ(TextOf(playfab().textNotif), "New logos this week");
+        EXPECT_EQ(TextOf(notices().textNotif), "New logos this week");
         const bool fetched = !To(Requests(), "http://pictures.test").empty();
         EXPECT_EQ(fetched, c.image == kPictureUrl);
-        if (Shown(playfab().rawImageNotif)) {
+        if (Shown(notices().rawImageNotif)) {
             EXPECT_EQ(ImageOfSprite(), PlayfabManager::kNoticePicture);
             EXPECT_EQ(*engine().sprites().picture(PlayfabManager::kNoticePicture)->bytes, png);
         }
@@ -127,8 +127,8 @@ TEST_F(NoticeTest, ClosedBeforeThePictureArrivesItStaysClosedWithThePictureInsid
     Start();
     Until(2.7);
     EXPECT_EQ(State(), "notice close");
-    ASSERT_EQ(Tap(playfab().buttonCloseNoImage), engine::ui::TapResult::Handled);
-    EXPECT_TRUE(playfab().dejaHide);
+    ASSERT_EQ(Tap(notices().buttonCloseNoImage), engine::ui::TapResult::Handled);
+    EXPECT_TRUE(notices().dejaHide);
     Until(5);
     EXPECT_EQ(State(), "picture close") << "the picture goes in; the panel and its close buttons are left alone";
 }
@@ -143,11 +143,11 @@ TEST_F(NoticeTest, TheLinkButtonShowsForExactlyOneAndOpensItsWebAddressOnce) {
         SetNotice("", c.flag);
         Start();
         Until(3);
-        EXPECT_EQ(Shown(playfab().buttonNotif), c.shown);
+        EXPECT_EQ(Shown(notices().buttonNotif), c.shown);
         if (!c.shown) continue;
-        EXPECT_EQ(TextOf(playfab().buttonNotif), "Read more");
+        EXPECT_EQ(TextOf(notices().buttonNotif), "Read more");
         engine().device().take_opened_urls();
-        Tap(playfab().buttonNotif);
+        Tap(notices().buttonNotif);
         EXPECT_EQ(engine().device().take_opened_urls(), std::vector<std::string>{"https://example.org/news"});
     }
 
@@ -156,7 +156,7 @@ TEST_F(NoticeTest, TheLinkButtonShowsForExactlyOneAndOpensItsWebAddressOnce) {
     Start();
     Until(3);
     TakeLog();
-    Tap(playfab().buttonNotif);
+    Tap(notices().buttonNotif);
     EXPECT_TRUE(engine().device().take_opened_urls().empty());
     EXPECT_EQ(StartingWith(Log(), "warning: the notice's link is not an http or https address").size(), 1u);
 }
@@ -171,7 +171,7 @@ TEST_F(NoticeTest, TheMessageTakesItsColourByNumberAndBlackForAnythingElse) {
         SetNotice("", "0", number);
         Start();
         Until(1);
-        EXPECT_EQ(playfab().textNotif->first_text()->color, playfab().*colour);
+        EXPECT_EQ(notices().textNotif->first_text()->color, notices().*colour);
     }
 }
 
@@ -180,9 +180,9 @@ TEST_F(NoticeTest, AMessageWithoutTheOtherKeysShowsWithEmptyTextsAndBlack) {
     Start();
     Until(3);
     EXPECT_EQ(State(), "notice close");
-    EXPECT_EQ(TextOf(playfab().textNotif), "Hello");
-    EXPECT_EQ(playfab().textNotif->first_text()->color, playfab().black);
-    EXPECT_FALSE(Shown(playfab().buttonNotif));
+    EXPECT_EQ(TextOf(notices().textNotif), "Hello");
+    EXPECT_EQ(notices().textNotif->first_text()->color, notices().black);
+    EXPECT_FALSE(Shown(notices().buttonNotif));
 }
 
 TEST_F(NoticeTest, NoMessageNoNotice) {

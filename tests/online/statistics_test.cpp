@@ -11,7 +11,7 @@ using engine::http::Method;
 
 class StatisticsTest : public OnlineTest {
 protected:
-    PlayfabManager& playfab() { return scene().playfabManager; }
+    PlayfabManager& manager() { return scene().playfabManager; }
     void Found(int level, int index, int value = 1) {
         prefs().set_int("isLogoniv" + std::to_string(level) + "lock" + std::to_string(index), value);
     }
@@ -54,10 +54,10 @@ TEST_F(StatisticsTest, AFindSendsTheMaskOfItsBlockOfTen) {
         for (const auto& [index, value] : c.found) Found(c.level, index, value);
         TakeLog();
 
-        playfab().RefreshStat(c.index, c.level);
+        manager().RefreshStat(c.index, c.level);
         EXPECT_EQ(prefs().get_int(c.key), c.mask);
-        EXPECT_EQ(playfab().scoreRetardTempo, c.mask);
-        EXPECT_EQ(playfab().nameRetard, c.key);
+        EXPECT_EQ(manager().scoreRetardTempo, c.mask);
+        EXPECT_EQ(manager().nameRetard, c.key);
         const auto log = Log();
         EXPECT_EQ(log.back(), "info: Score = " + std::to_string(c.mask));
         const int first = c.index > 9 ? 10 : 0;
@@ -66,7 +66,7 @@ TEST_F(StatisticsTest, AFindSendsTheMaskOfItsBlockOfTen) {
         Frames(1);
         EXPECT_EQ(services.statistics, (std::vector<Statistic>{{c.name, c.mask}}));
         EXPECT_EQ(prefs().get_int(c.key), 0) << "a success clears the record it sent";
-        EXPECT_EQ(playfab().nameRetard, "");
+        EXPECT_EQ(manager().nameRetard, "");
         EXPECT_EQ(Count(Log(), "info: Successfull leaderboard STATS"), 1);
     }
 }
@@ -78,11 +78,11 @@ TEST_F(StatisticsTest, AnAnswerClearsOnlyTheRecordItSentAndAFailureKeepsIt) {
     // The first find's answer is slow and good, the second's quick and refused.
     fake->route(Method::Post, StatisticsUrl(), FakeAnswer::reply(200, R"({"updated": 1})").after(2));
     Found(5, 0);
-    playfab().RefreshStat(0, 5);
+    manager().RefreshStat(0, 5);
     fake->route(Method::Post, StatisticsUrl(),
                 FakeAnswer::reply(503, R"({"error": "unavailable", "message": "later"})"));
     Found(5, 1);
-    playfab().RefreshStat(1, 5);
+    manager().RefreshStat(1, 5);
     EXPECT_EQ(prefs().get_int("50"), 1100000000);
     TakeLog();
 
@@ -117,7 +117,7 @@ TEST_F(StatisticsTest, AFindMadeOfflineWaitsAndGoesOutAfterTheNextLogin) {
     };
     StartOn(store);
     Seconds(1);
-    EXPECT_TRUE(playfab().isLogin);
+    EXPECT_TRUE(manager().isLogin);
     EXPECT_EQ(prefs().get_int("10"), 1000000);
     EXPECT_EQ(prefs().get_int("21"), 10000000);
 
