@@ -73,6 +73,12 @@ if [ ! -s "$state/board" ]; then
 fi
 public=$(sed -n 's/^public: //p' "$state/board")
 private=$(sed -n 's/^private: //p' "$state/board")
+# The game only adds to a total it has read: each entry is written once, at 0, when it has none.
+for entry in Ouverture Temps; do
+  if [ -z "$(curl -sf "$base/lb/$public/pipe-get/$entry")" ]; then
+    curl -sf -o /dev/null "$base/lb/$private/add-pipe/$entry/0"
+  fi
+done
 
 # The house ads point at this run's address: kept when they already do, else made anew.
 ads=$(admin ads list)
