@@ -66,7 +66,7 @@ private:
 
     void OnLeaderboardStats(const UpdateResult& result, const std::string& key, std::int32_t mask);
     void OnErrorStats(const ServiceError& error, const std::string& key, std::int32_t mask);
-    void SuccesSendRetard(const UpdateResult& result, const std::string& key, std::int32_t mask);
+    void SuccesSendRetard(const UpdateResult& result);
     void FailedSendRetard(const ServiceError& error);
 
     engine::Task ShowText(std::string text, bool afficheButton, std::string lienButton, std::string textButton,

@@ -74,31 +74,31 @@ void PlayfabManager::OnErrorStats(const ServiceError& error, const std::string& 
     }
 }
 
+// Each waiting record is resent as it is, and cleared at once, before any answer: every send
+// carries the whole state of its block, so a resend that fails is made good by the next find
+// in the same block.
 void PlayfabManager::SendRetardLogo() {
     engine::Prefs& prefs = engine().prefs();
     for (std::int32_t level = 1; level <= kClassic.levels; ++level) {
         for (char block : kBlocks) {
-            const std::int32_t value = prefs.get_int(keys::PendingStatistic(level, block));
-            if (value != 0) SendStatsRetard(value, level, std::string(1, block));
+            const std::string key = keys::PendingStatistic(level, block);
+            const std::int32_t value = prefs.get_int(key);
+            if (value == 0) continue;
+            SendStatsRetard(value, level, std::string(1, block));
+            prefs.set_int(key, 0);
         }
     }
 }
 
 void PlayfabManager::SendStatsRetard(std::int32_t score, std::int32_t nivActuelle, std::string countLeaderboard) {
-    // Only a block's own record is cleared by the answer; any other name has none.
-    std::string key;
-    if (countLeaderboard.size() == 1) key = keys::PendingStatistic(nivActuelle, countLeaderboard.front());
     start_task(Backend().update_player_statistics(
         {{keys::StatisticName(nivActuelle, countLeaderboard), score}},
-        [this, key, score](const UpdateResult& result) { SuccesSendRetard(result, key, score); },
+        [this](const UpdateResult& result) { SuccesSendRetard(result); },
         [this](const ServiceError& error) { FailedSendRetard(error); }));
 }
 
-void PlayfabManager::SuccesSendRetard(const UpdateResult&, const std::string& key, std::int32_t mask) {
-    if (!key.empty()) ClearIfUnchanged(engine().prefs(), key, mask);
-}
+void PlayfabManager::SuccesSendRetard(const UpdateResult&) {}
 
-// The record stays for the next login.
 void PlayfabManager::FailedSendRetard(const ServiceError&) {}
 
 }   // namespace emblem

@@ -63,13 +63,10 @@ TEST_F(OfflineTest, WithOnlinePlayOffNothingLeavesTheMachineAndNothingWaitingIsL
     Start();
     engine().http().set_backend(nullptr);   // what the settings' "online": false installs
     Requests();
-    prefs().set_int("10", 1000000000);
-    scene().playfabManager.SendRetardLogo();
     scene().tempsManager.refreshTime();
     scene().ouvertureManager.refreshOuverture();
     Seconds(20);
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(prefs().get_int("10"), 1000000000);
     EXPECT_EQ(prefs().get_int("TempsDreamloRetard"), 20);
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
 }

@@ -110,20 +110,42 @@ TEST_F(StatisticsTest, AFindMadeOfflineWaitsAndGoesOutAfterTheNextLogin) {
     EXPECT_EQ(prefs().get_int("10"), 1000000);
     EXPECT_EQ(prefs().get_int("21"), 10000000);
 
-    // Second run: the login works, the resends do not: the records stay.
+    // Second run: the login works; the records are resent and cleared at once, before any
+    // answer, whatever it is.
     routes = [&](engine::http::FakeBackend& backend) {
         backend.route(Method::Post, StatisticsUrl(),
-                      FakeAnswer::reply(500, R"({"error": "internal", "message": "x"})"));
+                      FakeAnswer::reply(500, R"({"error": "internal", "message": "x"})").after(0.5));
     };
+    services.statistics.clear();
     StartOn(store);
-    Seconds(1);
+    Seconds(0.4);
     EXPECT_TRUE(manager().isLogin);
-    EXPECT_EQ(prefs().get_int("10"), 1000000);
-    EXPECT_EQ(prefs().get_int("21"), 10000000);
+    EXPECT_EQ(prefs().get_int("10"), 0);
+    EXPECT_EQ(prefs().get_int("21"), 0);
+    Seconds(1);
+    EXPECT_EQ(prefs().get_int("10"), 0) << "a failed resend is not retried";
 
-    // Third run: everything works; the two records go out after the login, in level order.
+    // The next find in the block sends its whole state again.
     routes = nullptr;
     services.statistics.clear();
+    StartOn(store);
+    Seconds(1);
+    Find(Mode::Classic, 0, 4);
+    Seconds(1);
+    ASSERT_FALSE(services.statistics.empty());
+    EXPECT_EQ(services.statistics.back(), (Statistic{"Logo1-0", 1100000}));
+    EXPECT_EQ(prefs().get_int("10"), 0);
+}
+
+TEST_F(StatisticsTest, WaitingRecordsGoOutAfterTheNextLoginInLevelOrder) {
+    const auto store = temp_.path() / "prefs.sqlite";
+    {
+        auto saved = engine::try_open_sqlite_prefs(store);
+        ASSERT_TRUE(saved.ok());
+        saved.value()->set_int("10", 1000000);
+        saved.value()->set_int("21", 10000000);
+        ASSERT_TRUE(saved.value()->commit().ok());
+    }
     StartOn(store);
     Seconds(1);
     ASSERT_EQ(services.statistics.size(), 4u);
