@@ -85,7 +85,7 @@ engine::Task DatabaseManager::KeepUntilAnswered(std::shared_ptr<engine::http::Tr
 }
 
 void DatabaseManager::describe(engine::ClassInfo& info) {
-    info.operation("ChangeValueFirebase", *this, &DatabaseManager::ChangeValueFirebase);
+    info.ENGINE_OPERATION(ChangeValueFirebase);
 }
 
 }   // namespace emblem

@@ -92,7 +92,7 @@ engine::Task OuvertureManager::MAJ() {
 }
 
 void OuvertureManager::describe(engine::ClassInfo& info) {
-    info.operation("refreshOuverture", *this, &OuvertureManager::refreshOuverture);
+    info.ENGINE_OPERATION(refreshOuverture);
 }
 
 }   // namespace emblem

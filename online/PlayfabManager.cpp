@@ -107,27 +107,27 @@ engine::Task PlayfabManager::SendTimeCoroutine() {
 }
 
 void PlayfabManager::describe(engine::ClassInfo& info) {
-    info.field("isLogin", &isLogin)
-        .field("notifObject", &notifObject)
-        .field("rawImageNotif", &rawImageNotif)
-        .field("buttonNotif", &buttonNotif)
-        .field("textNotif", &textNotif)
-        .field("buttonCloseImage", &buttonCloseImage)
-        .field("buttonCloseNoImage", &buttonCloseNoImage)
-        .field("black", &black)
-        .field("brown", &brown)
-        .field("red", &red)
-        .field("buttonHasListeners", &buttonHasListeners)
-        .field("dejaHide", &dejaHide)
-        .field("scoreRetardTempo", &scoreRetardTempo)
-        .field("nameRetard", &nameRetard);
-    info.operation("SendTime", *this, &PlayfabManager::SendTime)
-        .operation("RefreshStat", *this, &PlayfabManager::RefreshStat)
-        .operation("SendRetardLogo", *this, &PlayfabManager::SendRetardLogo)
-        .operation("SendStatsRetard", *this, &PlayfabManager::SendStatsRetard)
-        .operation("ClientGetTitleData", *this, &PlayfabManager::ClientGetTitleData)
-        .operation("closeNotif", *this, &PlayfabManager::closeNotif)
-        .operation("OpenUrlLien", *this, &PlayfabManager::OpenUrlLien);
+    info.ENGINE_FIELD(isLogin)
+        .ENGINE_FIELD(notifObject)
+        .ENGINE_FIELD(rawImageNotif)
+        .ENGINE_FIELD(buttonNotif)
+        .ENGINE_FIELD(textNotif)
+        .ENGINE_FIELD(buttonCloseImage)
+        .ENGINE_FIELD(buttonCloseNoImage)
+        .ENGINE_FIELD(black)
+        .ENGINE_FIELD(brown)
+        .ENGINE_FIELD(red)
+        .ENGINE_FIELD(buttonHasListeners)
+        .ENGINE_FIELD(dejaHide)
+        .ENGINE_FIELD(scoreRetardTempo)
+        .ENGINE_FIELD(nameRetard);
+    info.ENGINE_OPERATION(SendTime)
+        .ENGINE_OPERATION(RefreshStat)
+        .ENGINE_OPERATION(SendRetardLogo)
+        .ENGINE_OPERATION(SendStatsRetard)
+        .ENGINE_OPERATION(ClientGetTitleData)
+        .ENGINE_OPERATION(closeNotif)
+        .ENGINE_OPERATION(OpenUrlLien);
 }
 
 }   // namespace emblem

@@ -92,7 +92,7 @@ engine::Task TempsManager::MAJ() {
 }
 
 void TempsManager::describe(engine::ClassInfo& info) {
-    info.operation("refreshTime", *this, &TempsManager::refreshTime);
+    info.ENGINE_OPERATION(refreshTime);
 }
 
 }   // namespace emblem
