@@ -129,6 +129,53 @@ TEST_F(BoardTest, AnOpenThatWaitedIsAddedAtTheNextLaunch) {
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
 }
 
+// A write the board took may still come back as a failure (the answer lost on the way): the
+// next read shows whether the board holds the total written, and what that write carried is
+// not added a second time. A write the board never saw is still added later.
+TEST_F(BoardTest, AWriteWhoseAnswerWasLostIsAddedOnceWhetherTheBoardTookItOrNot) {
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken, answer lost" : "refused");
+        const auto file = temp_.path() / (taken ? "taken.sqlite" : "refused.sqlite");
+        {
+            auto store = engine::try_open_sqlite_prefs(file);
+            ASSERT_TRUE(store.ok());
+            store.value()->set_int("OuvertureDreamloRetard", 2);
+            store.value()->set_int("TempsDreamloRetard", 37);
+            ASSERT_TRUE(store.value()->commit().ok());
+        }
+        services.board = {{"Ouverture", 120}, {"Temps", 500}};
+        bool firstWrites = true;
+        if (taken) {
+            services.answerLost = [&](const engine::http::Request& request) {
+                return firstWrites && request.url.rfind(kWrite, 0) == 0;
+            };
+        } else {
+            routes = [&](engine::http::FakeBackend& backend) {
+                backend.route_prefix(Method::Get, kWrite, FakeAnswer::connection_error());
+            };
+        }
+        StartOn(file);
+        Frames(2);
+        EXPECT_EQ(services.board["Ouverture"], taken ? 123 : 120);
+        EXPECT_EQ(services.board["Temps"], taken ? 537 : 500);
+        EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 3);
+
+        // The answers come back; the next cycle and the next launch settle the writes.
+        firstWrites = false;
+        routes = nullptr;
+        fake->clear_routes();
+        services.Install(*fake);
+        Seconds(6);
+        EXPECT_EQ(services.board["Temps"] + prefs().get_int("TempsDreamloRetard"), 500 + 37 + 6)
+            << "every second counted is on the board or waits, once";
+        StartOn(file);
+        Frames(2);
+        EXPECT_EQ(services.board["Ouverture"], 124) << "two opens that waited, the lost one and this one";
+        EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
+        services.answerLost = nullptr;
+    }
+}
+
 TEST_F(BoardTest, PlayTimeAddsWhatWaitedAndKeepsTheSecondsCountedDuringTheWrite) {
     services.board = {{"Temps", 500}};
     routes = [&](engine::http::FakeBackend& backend) {
