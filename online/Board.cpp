@@ -43,12 +43,19 @@ bool Unanswered(engine::http::Outcome outcome) {
     return outcome == Outcome::ConnectionError || outcome == Outcome::DataProcessingError;
 }
 
-Total ParseTotal(std::string_view reply) {
+Total ParseTotal(std::string_view reply, std::string_view entry) {
     Total total;
     const std::size_t first_bar = reply.find('|');
     if (first_bar == std::string_view::npos) return total;
-    std::string_view second = reply.substr(first_bar + 1);
-    second = TrimBlanks(second.substr(0, second.find('|')));
+    const std::size_t second_bar = reply.find('|', first_bar + 1);
+    // A bar lost or added on the way shifts the fields: the time of the last write would be
+    // taken for the total, or a piece of it.
+    if (reply.substr(0, first_bar) != entry || second_bar == std::string_view::npos ||
+        reply.find('|', second_bar + 1) != std::string_view::npos) {
+        total.kind = Total::Kind::Garbled;
+        return total;
+    }
+    const std::string_view second = TrimBlanks(reply.substr(first_bar + 1, second_bar - first_bar - 1));
     const char* end = second.data() + second.size();
     auto [ptr, error] = std::from_chars(second.data(), end, total.value);
     total.kind = !second.empty() && error == std::errc{} && ptr == end ? Total::Kind::Value : Total::Kind::NotInteger;

@@ -21,12 +21,15 @@ struct Total {
         Value,           // `value` is the entry's total
         NoSecondField,   // fewer than two "|"-separated fields (an entry never written is empty)
         NotInteger,      // a second field that is not a decimal 32-bit integer
+        Garbled,         // not ENTRY|TOTAL|UPDATED of the entry read (a first field of its own,
+                         // or a field more or less): changed on the way
     };
     Kind kind = Kind::NoSecondField;
     std::int32_t value = 0;
 };
-/// Reads a read answer: the second "|"-separated field, blanks around it ignored.
-Total ParseTotal(std::string_view reply);
+/// Reads the answer of a read of `entry`: the second "|"-separated field, blanks around it
+/// ignored, of an answer of three fields whose first names the entry.
+Total ParseTotal(std::string_view reply, std::string_view entry);
 
 /// True when both codes are set; without them nothing is sent to the board.
 bool Configured(const engine::ServiceSettings& settings);

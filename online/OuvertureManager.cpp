@@ -39,9 +39,14 @@ engine::Task OuvertureManager::MAJ() {
     switch (webRequest->outcome()) {
     case Outcome::Success: {
         log.info("Received: " + webRequest->text());
-        const board::Total total = board::ParseTotal(webRequest->text());
+        const board::Total total = board::ParseTotal(webRequest->text(), kEntry);
         if (total.kind == board::Total::Kind::NoSecondField) {
             log.warning("board entry Ouverture: the answer has no total; this open waits");
+            addPending();
+            co_return;
+        }
+        if (total.kind == board::Total::Kind::Garbled) {
+            log.warning("board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits");
             addPending();
             co_return;
         }

@@ -52,7 +52,12 @@ engine::Task TempsManager::MAJ() {
         switch (webRequest->outcome()) {
         case Outcome::Success: {
             log.info("Received: " + webRequest->text());
-            const board::Total total = board::ParseTotal(webRequest->text());
+            const board::Total total = board::ParseTotal(webRequest->text(), kEntry);
+            if (total.kind == board::Total::Kind::Garbled) {
+                log.warning("board entry Temps: the answer is not ENTRY|TOTAL|UPDATED of this entry; nothing is "
+                            "written this cycle");
+                break;
+            }
             if (total.kind != board::Total::Kind::Value) {
                 log.warning("board entry Temps: the answer has no integer total; nothing is written this cycle");
                 break;

@@ -35,24 +35,36 @@ protected:
     }
 };
 
-TEST(BoardReply, TheTotalIsTheSecondFieldAndOnlyADecimalIntegerCounts) {
+TEST(BoardReply, TheTotalIsTheSecondFieldOfTheEntrysAnswerAndOnlyADecimalIntegerCounts) {
     using Kind = board::Total::Kind;
-    const std::pair<const char*, board::Total> cases[] = {
-        {"Ouverture|120|1700000000", {Kind::Value, 120}},
-        {"Temps|0", {Kind::Value, 0}},
-        {"Temps| 37 \r\n|x", {Kind::Value, 37}},
-        {"Temps|-5|1", {Kind::Value, -5}},
-        {"", {Kind::NoSecondField, 0}},
-        {"Ouverture", {Kind::NoSecondField, 0}},
-        {"Ouverture||1", {Kind::NotInteger, 0}},
-        {"Ouverture|12a|1", {Kind::NotInteger, 0}},
-        {"Ouverture|2147483648|1", {Kind::NotInteger, 0}},
-        {"Ouverture|1.5|1", {Kind::NotInteger, 0}},
+    struct Case {
+        const char* entry;
+        const char* reply;
+        board::Total expected;
     };
-    for (const auto& [reply, expected] : cases) {
-        const board::Total total = board::ParseTotal(reply);
-        EXPECT_EQ(total.kind, expected.kind) << reply;
-        EXPECT_EQ(total.value, expected.value) << reply;
+    const Case cases[] = {
+        {"Ouverture", "Ouverture|120|1700000000", {Kind::Value, 120}},
+        {"Temps", "Temps|0|1700000000", {Kind::Value, 0}},
+        {"Temps", "Temps| 37 \r\n|x", {Kind::Value, 37}},
+        {"Temps", "Temps|-5|1", {Kind::Value, -5}},
+        {"Temps", "", {Kind::NoSecondField, 0}},
+        {"Ouverture", "Ouverture", {Kind::NoSecondField, 0}},
+        {"Ouverture", "Ouverture||1", {Kind::NotInteger, 0}},
+        {"Ouverture", "Ouverture|12a|1", {Kind::NotInteger, 0}},
+        {"Ouverture", "Ouverture|2147483648|1", {Kind::NotInteger, 0}},
+        {"Ouverture", "Ouverture|1.5|1", {Kind::NotInteger, 0}},
+        // Garbled on the way: a bar lost or added shifts the fields, and another entry's
+        // answer is not this one's. Taking the time of the last write for the total would
+        // set the board to it.
+        {"Temps", "Temps\x01150|1798097600", {Kind::Garbled, 0}},
+        {"Temps", "Temps|1|0|1798097600", {Kind::Garbled, 0}},
+        {"Temps", "Temps|150", {Kind::Garbled, 0}},
+        {"Ouverture", "Temps|5|1700000000", {Kind::Garbled, 0}},
+    };
+    for (const Case& c : cases) {
+        const board::Total total = board::ParseTotal(c.reply, c.entry);
+        EXPECT_EQ(total.kind, c.expected.kind) << c.reply;
+        EXPECT_EQ(total.value, c.expected.value) << c.reply;
     }
 }
 
@@ -92,6 +104,8 @@ TEST_F(BoardTest, AFailedOpenUpdateWaitsOnTheDeviceExceptWhenNoAnswerCame) {
          "warning: board entry Ouverture: the answer has no total; this open waits"},
         {"not a number", kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture|many|1"), 2,
          "warning: board entry Ouverture: the answer's total is not an integer; nothing is written"},
+        {"garbled", kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture\x7f120|1700000000"), 3,
+         "warning: board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits"},
         {"write 403", kWrite + "Ouverture/123", FakeAnswer::reply(403, "ERROR: unknown board"), 3,
          "error: : HTTP Error: HTTP/1.1 403"},
         {"write refused", kWrite + "Ouverture/123", FakeAnswer::connection_error(), 3, ""},
