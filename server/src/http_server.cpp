@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "http_request.h"
 #include "logger.h"
 
 namespace emblem::server {
@@ -13,22 +14,6 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-
-namespace {
-
-Method method_of(http::verb verb) {
-    switch (verb) {
-    case http::verb::get: return Method::Get;
-    case http::verb::head: return Method::Head;
-    case http::verb::post: return Method::Post;
-    case http::verb::put: return Method::Put;
-    case http::verb::delete_: return Method::Delete;
-    case http::verb::options: return Method::Options;
-    default: return Method::Other;
-    }
-}
-
-} // namespace
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -86,8 +71,7 @@ private:
 
     void read_header() {
         parser_.emplace();
-        parser_->header_limit(8 * 1024);
-        parser_->body_limit(kMaxBodyBytes);
+        limit_parser(*parser_);
         stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
         http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->on_header(error);
@@ -135,15 +119,8 @@ private:
         auto message = parser_->release();
         keep_alive_ = message.keep_alive();
         head_ = message.method() == http::verb::head;
-        Request request;
-        request.method = method_of(message.method());
-        request.target = std::string(message.target());
-        request.body = std::move(message.body());
-        request.authorization = std::string(message[http::field::authorization]);
-        request.origin = std::string(message[http::field::origin]);
-        request.forwarded_for = std::string(message["X-Forwarded-For"]);
-        request.client_address = address_;
         version_ = message.version();
+        Request request = request_of(std::move(message), address_);
         stream_.expires_never();
         server_.router().handle(std::move(request), [self = shared_from_this()](Response response) {
             auto shared = std::make_shared<Response>(std::move(response));
@@ -210,7 +187,7 @@ private:
     HttpServer& server_;
     Metrics& metrics_;
     beast::flat_buffer buffer_;  // bounded by the parser's header and body limits
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestParser> parser_;
     std::string address_;
     bool keep_alive_ = true;
     bool head_ = false;
