@@ -586,9 +586,12 @@ def main():
             time.sleep(0.5)
             now = time.monotonic() - began
             if killed is None and now >= args.seconds / 2:
+                wal = os.path.join(folder, "store.sqlite-wal")
+                wal_mib = os.path.getsize(wal) / 2**20 if os.path.exists(wal) else 0
                 killed = time.monotonic()
                 server.kill()
                 server.start()
+                listening = time.monotonic()
                 while True:
                     try:
                         if call(server.port, "GET", "/healthz", timeout=1)[0] == 200:
@@ -597,7 +600,8 @@ def main():
                         pass
                     time.sleep(0.001)
                 restarted = time.monotonic()
-                print("kill -9 at %.1f s; serving again %.0f ms later" % (killed - began, (restarted - killed) * 1000))
+                print("kill -9 at %.1f s (write-ahead log %.1f MiB); listening again %.0f ms later, answering "
+                      "%.0f ms later" % (killed - began, wal_mib, (listening - killed) * 1000, (restarted - killed) * 1000))
             rss = server.rss_mib()
             if rss is not None:
                 memory.append((now, rss))
