@@ -87,8 +87,8 @@ struct World {
 
     World() {
         // Memory-backed when the machine has it: the store commits on every write.
-        const std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
         std::string pattern = (base / "emblem-fuzz-server-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) Fail("no temporary folder");
         folder = pattern;
@@ -125,7 +125,8 @@ struct World {
         publicCode = Member(board, "public");
         privateCode = Member(board, "private");
         Call(*router, Method::Post, "/v1/admin/counters/seed",
-             R"({"paths": ["A/B", "StatsLogos/LogoFindNiv01/0", "StatsLogosModes/LogoFindNiv05/19"], "value": 0})", admin);
+             R"({"paths": ["A/B", "StatsLogos/LogoFindNiv01/0", "StatsLogosModes/LogoFindNiv05/19"], "value": 0})",
+             admin);
         Call(*router, Method::Put, "/v1/admin/title-data", R"({"data": {"Notif2Text": "Hello"}})", admin);
     }
 

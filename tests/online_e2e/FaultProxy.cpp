@@ -371,9 +371,7 @@ void FaultProxy::Serve(int client) {
             SendAll(client, std::string_view(answer.bytes).substr(0, part));
             return finish();
         }
-        case Fault::Garble:
-            SendAll(client, Garbled(answer.bytes, answer.headLength, local));
-            return finish();
+        case Fault::Garble: SendAll(client, Garbled(answer.bytes, answer.headLength, local)); return finish();
         case Fault::Reset: return finish(true);
         case Fault::LoseAnswer:
         case Fault::Drop:

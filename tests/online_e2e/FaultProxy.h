@@ -36,8 +36,8 @@ const char* FaultName(Fault fault);
 /// One request through the proxy.
 struct Exchange {
     std::string method;
-    std::string target;      // path and query, as the game sent it
-    std::string body;        // the request's body
+    std::string target;   // path and query, as the game sent it
+    std::string body;     // the request's body
     Fault fault = Fault::Pass;
     bool reachedServer = false;   // the whole request went to the server
     int serverStatus = 0;         // the server's answer (0: none)

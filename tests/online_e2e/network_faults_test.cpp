@@ -91,7 +91,8 @@ std::filesystem::path WriteCatalogue(const std::filesystem::path& folder) {
         for (int level = 1; level <= (modes ? kModesLevels : kClassicLevels); ++level) {
             json logos = json::array();
             for (int index = 0; index < kLogosPerLevel; ++index) {
-                const std::string name{modes ? 'M' : 'K', static_cast<char>('A' + level), static_cast<char>('A' + index)};
+                const std::string name{modes ? 'M' : 'K', static_cast<char>('A' + level),
+                                       static_cast<char>('A' + index)};
                 logos.push_back({{"name", name},
                                  {"letters", std::string{name[0], ' ', name[1], ' ', name[2]} + " Z Z Z Z"},
                                  {"unlock", "p/a.png"},
@@ -139,13 +140,13 @@ struct Ledger {
     int launches = 0;
     int opensCountedNowhere = 0;   // the read got no answer, or an unusable total
     long long secondsCounted = 0;
-    int pendingOpens = 0;          // after the last launch
+    int pendingOpens = 0;   // after the last launch
     long long pendingSeconds = 0;
     std::map<std::string, int> incrementsIssued;   // per counter path
     int openStatisticsIssued = 0;
     int openStatisticsAcknowledged = 0;
     std::map<std::string, long long> waitingAtCleanLaunch;   // per-logo statistic name -> mask
-    std::map<std::string, int> resentAtCleanLaunch;   // the resend, and the sends of the block's finds
+    std::map<std::string, int> resentAtCleanLaunch;          // the resend, and the sends of the block's finds
     std::vector<Logo> finds;
     FrameTimes frames;
     std::vector<int> exits;
@@ -159,7 +160,8 @@ protected:
         catalogue_ = WriteCatalogue(temp_.path() / "catalogue");
         std::filesystem::create_directories(temp_.path() / "server");
         // Every refusal must come from the proxy, not from the per-player limit.
-        server_.emplace(temp_.path() / "server", R"({"statistic_rate_limit": {"updates": 100000, "window_seconds": 120}})");
+        server_.emplace(temp_.path() / "server",
+                        R"({"statistic_rate_limit": {"updates": 100000, "window_seconds": 120}})");
         ASSERT_TRUE(server_->Start()) << "emblem-server did not answer on " << server_->url();
         const Reply board = server_->Admin("POST", "/v1/admin/boards", "{}");
         ASSERT_EQ(board.status, 200) << board.body;
@@ -182,13 +184,13 @@ protected:
         std::shuffle(unfound_.begin(), unfound_.end(), std::mt19937_64(seed_));
 
         const auto config = temp_.path() / "online.json";
-        std::ofstream(config) << json{{"backend_url", proxy_->url()},     {"counters_url", proxy_->url()},
-                                      {"board_url", proxy_->url()},       {"ads_url", proxy_->url()},
-                                      {"board_public_code", public_},     {"board_private_code", private_},
+        std::ofstream(config) << json{{"backend_url", proxy_->url()}, {"counters_url", proxy_->url()},
+                                      {"board_url", proxy_->url()},   {"ads_url", proxy_->url()},
+                                      {"board_public_code", public_}, {"board_private_code", private_},
                                       {"consent_geography", "other"}}
                                      .dump();
-        options_ = {"--catalogue", catalogue_.string(), "--prefs", (temp_.path() / "prefs.sqlite").string(), "--config",
-                    config.string()};
+        options_ = {"--catalogue", catalogue_.string(), "--prefs", (temp_.path() / "prefs.sqlite").string(),
+                    "--config",    config.string()};
     }
 
     static std::vector<Logo> AllLogos() {
@@ -232,8 +234,8 @@ protected:
                 if (inPuzzle) step("key back");
                 const Logo logo = unfound_.back();
                 unfound_.pop_back();
-                EXPECT_EQ(console.Ask("call GameManager.GenerateGame " + std::to_string(logo.index) + " " + logo.List() +
-                                      " true " + (logo.modes ? "true" : "false")),
+                EXPECT_EQ(console.Ask("call GameManager.GenerateGame " + std::to_string(logo.index) + " " +
+                                      logo.List() + " true " + (logo.modes ? "true" : "false")),
                           "ok");
                 const std::string letters = logo.modes ? "GameManager.choixLettresModes/" : "GameManager.choixLettres/";
                 for (int tap = 0; tap < 3; ++tap) EXPECT_EQ(console.Ask("tap " + letters + std::to_string(tap)), "ok");
@@ -244,8 +246,9 @@ protected:
             }
             step("frames 1");
             ++frame;
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(static_cast<double>(frame) * kFrame)));
+            std::this_thread::sleep_until(start +
+                                          std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(static_cast<double>(frame) * kFrame)));
         }
         std::string settled;
         for (int attempt = 0; attempt < 4 && settled != "ok"; ++attempt) settled = console.Ask("settle 30");
@@ -259,8 +262,9 @@ protected:
         ledger_.exits.push_back(console.Finish());
 
         ++ledger_.launches;
-        const bool wroteOpen = std::any_of(requests.begin(), requests.end(),
-                                           [](const std::string& line) { return Contains(line, "/add-pipe/Ouverture/"); });
+        const bool wroteOpen = std::any_of(requests.begin(), requests.end(), [](const std::string& line) {
+            return Contains(line, "/add-pipe/Ouverture/");
+        });
         if (!wroteOpen && opensAfter == opensBefore) ++ledger_.opensCountedNowhere;
         for (const std::string& line : log) {
             if (line.rfind("info: MAJ Time ", 0) == 0) ++ledger_.secondsCounted;
@@ -369,9 +373,10 @@ TEST_F(NetworkFaults, EveryCountReachesTheServerOnceAndNoFrameWaitsForTheNetwork
         lostCounts += std::max<int>(0, incrementsTaken[path] - static_cast<int>(stored));
         doubledCounts += std::max<int>(0, static_cast<int>(stored) - ledger_.incrementsIssued[path]);
     }
-    std::printf("--- find counters: %zu finds, %d counted, %d lost, %d doubled (a find whose count could not be "
-                "read or whose increment never reached the server is not counted later)\n",
-                ledger_.finds.size(), counted, lostCounts, doubledCounts);
+    std::printf(
+        "--- find counters: %zu finds, %d counted, %d lost, %d doubled (a find whose count could not be "
+        "read or whose increment never reached the server is not counted later)\n",
+        ledger_.finds.size(), counted, lostCounts, doubledCounts);
 
     // The statistics.
     const json opens = Statistic("Ouverture");
@@ -392,9 +397,10 @@ TEST_F(NetworkFaults, EveryCountReachesTheServerOnceAndNoFrameWaitsForTheNetwork
         EXPECT_GE(ledger_.resentAtCleanLaunch[name], 1) << name << " waited and was not sent again";
         EXPECT_GE(Statistic(name).value("max", -1LL), mask) << name;
     }
-    std::printf("--- statistics: %d hold the last value the server took; %zu waited on the device and went out "
-                "at the clean launch\n",
-                statisticsChecked, ledger_.waitingAtCleanLaunch.size());
+    std::printf(
+        "--- statistics: %d hold the last value the server took; %zu waited on the device and went out "
+        "at the clean launch\n",
+        statisticsChecked, ledger_.waitingAtCleanLaunch.size());
 
     // The frames and the exits.
     std::printf("--- frame step (wall time, %zu steps): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
