@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 #include <type_traits>
+#include "engine/numbers.h"
 
 namespace emblem {
 namespace {
@@ -179,7 +180,7 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     }
     if (command == "wait") {
         double seconds = 0;
-        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+        auto [end, ec] = engine::from_chars_real(rest.data(), rest.data() + rest.size(), seconds);
         if (ec != std::errc() || end != rest.data() + rest.size() || seconds < 0) return one(Error("wait needs seconds"));
         const double until = engine_.runtime().time() + seconds;
         while (engine_.runtime().time() < until - 1e-6) run_frame_();
@@ -289,7 +290,7 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     if (command == "settle") {
         double limit = 10;
         if (!rest.empty()) {
-            auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), limit);
+            auto [end, ec] = engine::from_chars_real(rest.data(), rest.data() + rest.size(), limit);
             if (ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(limit) || limit < 0 || limit > 3600) {
                 return one(Error("settle needs seconds, from 0 to 3600"));
             }

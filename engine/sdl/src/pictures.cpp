@@ -77,18 +77,24 @@ Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites)
 const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
     std::string key = sprite;
     key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
+    // A picture held in memory is decoded again when it is replaced (a new version).
+    if (const Sprites::Picture* held = sprites_.picture(sprite)) key += 'v' + std::to_string(held->version);
     return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect); });
 }
 
 Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
     Entry entry;
     const std::filesystem::path* file = sprites_.file(sprite);
-    if (!file) {
+    const Sprites::Picture* held = file ? nullptr : sprites_.picture(sprite);
+    if (!file && !held) {
         std::fprintf(stderr, "emblem: no picture file for sprite \"%s\"\n", sprite.c_str());
         return entry;
     }
     SurfacePtr loaded;
-    if (is_svg(*file)) {
+    if (held) {
+        if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size())))
+            loaded.reset(IMG_Load_RW(rw, 1));
+    } else if (is_svg(*file)) {
         // Vector pictures are rendered at the size they are drawn at.
         if (SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb")) {
             loaded.reset(IMG_LoadSizedSVG_RW(rw, width, height));
@@ -99,7 +105,8 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
     }
     loaded = to_argb(std::move(loaded));
     if (!loaded) {
-        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", file->string().c_str(), IMG_GetError());
+        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", file ? file->string().c_str() : sprite.c_str(),
+                     IMG_GetError());
         return entry;
     }
     int fit_width = width, fit_height = height;

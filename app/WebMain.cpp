@@ -1,0 +1,199 @@
+// The game in a phone's browser (the web build): the same scene as the window, its frames
+// handed out by the browser (one per display refresh), the saved store kept in IndexedDB and
+// the catalogue's pictures fetched as the screen needs them.
+#include <emscripten.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/App.h"
+#include "engine/sdl/mixer_output.h"
+#include "engine/sdl/window.h"
+#include "engine/web/picture_loader.h"
+#include "engine/web/sync_schedule.h"
+#include "engine/web/watched_prefs.h"
+#include "scene/Look.h"
+#include "web/src/Browser.h"
+
+namespace emblem {
+namespace {
+
+// Where the page's data package puts the game's files.
+constexpr const char* kGameFolder = "/game";
+// Captures are handed to the player as downloads, not kept in the store's folder.
+constexpr const char* kCaptureFolder = "/captures";
+// A frame that comes after a stall (a slow device, a debugger) moves time by this much at most.
+constexpr double kLongestFrame = 0.1;
+
+using Clock = std::chrono::steady_clock;
+
+struct WebGame {
+    enum class Stage { LoadingStore, Playing, Stopped };
+    Stage stage = Stage::LoadingStore;
+    bool store_kept = true;   // false when IndexedDB could not be read: nothing is written back
+    Game game;
+    engine::web::WatchedPrefs* prefs = nullptr;   // owned by the engine
+    std::unique_ptr<engine::sdl::Window> window;
+    std::unique_ptr<engine::web::PictureLoader> pictures;
+    engine::web::SyncSchedule sync;
+    std::optional<Clock::time_point> last_frame;
+    double clock = 0;
+    bool hidden = false;
+};
+
+WebGame* g_game = nullptr;
+
+AppOptions WebOptions() {
+    const std::filesystem::path game = kGameFolder;
+    AppOptions options;
+    options.catalogue = game / "content" / "catalogue.json";
+    options.language_file = game / "data" / "languages.xml";
+    options.data_folder = game / "data";
+    options.generated_folder = game / "generated";
+    options.user_folder = web::kStoreFolder;
+    // The online services are the page's own: same origin, so no cross-origin rules apply.
+    const std::string origin = web::page_origin();
+    const std::filesystem::path settings = "/tmp/online.json";
+    std::ofstream(settings) << "{\"backend_url\": \"" << origin << "\", \"counters_url\": \"" << origin
+                            << "\", \"board_url\": \"" << origin << "\", \"ads_url\": \"" << origin << "\"}\n";
+    options.config = settings;
+    return options;
+}
+
+void CopyStore(WebGame& web) {
+    if (!web.store_kept) return;
+    web.sync.started(web.prefs->changes());
+    web::start_copying_store([&web](bool ok) { web.sync.finished(ok); });
+}
+
+bool StartGame(WebGame& web) {
+    AppOptions options = WebOptions();
+    options.wrap_prefs = [&web](std::unique_ptr<engine::Prefs> inner) -> std::unique_ptr<engine::Prefs> {
+        auto watched = std::make_unique<engine::web::WatchedPrefs>(std::move(inner));
+        web.prefs = watched.get();
+        return watched;
+    };
+    auto made = TryMakeGame(options);
+    if (!made) {
+        std::fprintf(stderr, "emblem: %s\n", made.error().c_str());
+        web::show_page_error(made.error());
+        return false;
+    }
+    web.game = made.release();
+    engine::Engine& engine = *web.game.engine;
+    engine.device().set_data_folder(kCaptureFolder);
+
+    engine::sdl::WindowOptions window_options;
+    window_options.width = options.window_width;
+    window_options.height = options.window_height;
+    window_options.renderer.canvas_width = kCanvasWidth;
+    window_options.renderer.canvas_height = kCanvasHeight;
+    window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    auto window = engine::sdl::Window::try_open(engine, web.game.scene->root(), window_options);
+    if (!window) {
+        std::fprintf(stderr, "emblem: %s\n", window.error().c_str());
+        web::show_page_error(window.error());
+        return false;
+    }
+    web.window = window.release();
+    engine.device().set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+
+    web.pictures = std::make_unique<engine::web::PictureLoader>(
+        engine, std::filesystem::path(kGameFolder), "", [](const std::string& url, auto done) {
+            web::fetch_picture(url, std::move(done));
+        });
+
+    // The browser lets sound play once the player first touches the page.
+    engine::sdl::install_mixer_output(engine);
+    engine.start();
+    // A new store (and the device identifier beside it) goes to IndexedDB at once.
+    CopyStore(web);
+    return true;
+}
+
+void HandCapturesOver() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kCaptureFolder, error)) {
+        if (entry.path().extension() != ".png") continue;
+        web::offer_download(entry.path().string(), entry.path().filename().string());
+        std::filesystem::remove(entry.path(), error);
+    }
+}
+
+void Frame(void* argument) {
+    WebGame& web = *static_cast<WebGame*>(argument);
+    if (web.stage == WebGame::Stage::LoadingStore) {
+        const web::StoreState state = web::store_state();
+        if (state == web::StoreState::Loading) return;
+        if (state == web::StoreState::Failed) {
+            // Progress that cannot be read is not written over: this visit plays unsaved.
+            std::fprintf(stderr, "emblem: %s; this visit is not saved\n", web::store_error().c_str());
+            web.store_kept = false;
+        }
+        if (!StartGame(web)) {
+            web.stage = WebGame::Stage::Stopped;
+            emscripten_cancel_main_loop();
+            return;
+        }
+        web.stage = WebGame::Stage::Playing;
+        web.window->draw_frame();
+        web::mark_first_frame();
+        return;
+    }
+    if (web.stage != WebGame::Stage::Playing) return;
+
+    const Clock::time_point now = Clock::now();
+    // Time stands still while the page is hidden: the first frame back moves it by one frame.
+    double seconds = web.last_frame ? std::chrono::duration<double>(now - *web.last_frame).count() : 1.0 / 60;
+    web.last_frame = now;
+    seconds = std::min(std::max(seconds, 0.0), kLongestFrame);
+    web.clock += seconds;
+
+    engine::sdl::Window& window = *web.window;
+    window.poll_events();
+    window.deliver_taps();
+    web.game.engine->run_frame(seconds);
+    window.draw_frame();
+    HandCapturesOver();
+    web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock);
+    if (web.store_kept && web.sync.due(web.prefs->changes(), web.clock)) CopyStore(web);
+}
+
+} // namespace
+} // namespace emblem
+
+extern "C" {
+
+// The page was hidden (another tab, the home screen, the phone locked) or shown again.
+EMSCRIPTEN_KEEPALIVE void emblem_page_visibility(int hidden) {
+    using namespace emblem;
+    if (!g_game || g_game->stage != WebGame::Stage::Playing) return;
+    WebGame& web = *g_game;
+    web.hidden = hidden != 0;
+    if (web.hidden) {
+        // The browser may end a hidden page without a word: what changed is copied now.
+        if (web.store_kept && web.sync.due_now(web.prefs->changes())) CopyStore(web);
+        web::pause_sound(true);
+        emscripten_pause_main_loop();
+    } else {
+        web.last_frame.reset();
+        web::pause_sound(false);
+        emscripten_resume_main_loop();
+    }
+}
+
+} // extern "C"
+
+int main() {
+    emblem::g_game = new emblem::WebGame();
+    std::filesystem::create_directories(emblem::kCaptureFolder);
+    emblem::web::start_loading_store();
+    emscripten_set_main_loop_arg(emblem::Frame, emblem::g_game, 0, false);
+    return 0;
+}
