@@ -2,6 +2,7 @@
 // handed out by the browser (one per display refresh), the saved store kept in IndexedDB and
 // the catalogue's pictures fetched as the screen needs them.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <SDL.h>
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "app/App.h"
+#include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
 #include "engine/web/picture_loader.h"
@@ -42,12 +44,59 @@ struct WebGame {
     std::unique_ptr<engine::sdl::Window> window;
     std::unique_ptr<engine::web::PictureLoader> pictures;
     engine::web::SyncSchedule sync;
+    std::unique_ptr<ConsoleSession> console;   // the page's tests and figures ask through it
     std::optional<Clock::time_point> last_frame;
     double clock = 0;
     bool hidden = false;
 };
 
 WebGame* g_game = nullptr;
+
+// The object at PATH: a console path, or "/A/B" from the scene's root by object names.
+engine::ui::Node* Find(WebGame& web, std::string_view path) {
+    if (path.empty() || path.front() != '/') return web.console->resolve(path);
+    engine::ui::Node* node = &web.game.scene->root();
+    while (node && !path.empty()) {
+        path.remove_prefix(1);
+        const auto slash = path.find('/');
+        node = node->find_child(path.substr(0, slash));
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    }
+    return node;
+}
+
+// The console of the live game, plus what the page's tests need: where an object is on the
+// page (to touch it for real), how the pictures and the store are doing.
+void OpenConsole(WebGame& web) {
+    engine::Engine& engine = *web.game.engine;
+    web.console = std::make_unique<ConsoleSession>(engine, *web.game.scene, [&web] {
+        web.game.engine->run_frame(engine::Engine::kVirtualFrame);
+        web.window->draw_frame();
+    });
+    web.console->add_command("where", [&web](std::string_view path) -> std::vector<std::string> {
+        engine::ui::Node* node = Find(web, path);
+        if (!node) return {"error: no object " + std::string(path)};
+        // Canvas pixels to the page's CSS pixels, through the drawn frame's fit.
+        const engine::sdl::Viewport& view = web.window->renderer().viewport();
+        int pixels_w = 1, pixels_h = 1;
+        double css_w = 1, css_h = 1;
+        emscripten_get_canvas_element_size("#canvas", &pixels_w, &pixels_h);
+        emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+        const double ratio = css_w / std::max(1, pixels_w);
+        const engine::ui::Rect& r = node->placed;
+        const double x = (view.offset_x + (r.x + r.width / 2) * view.scale) * ratio;
+        const double y = (view.offset_y + (r.y + r.height / 2) * view.scale) * ratio;
+        return {std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y))};
+    });
+    web.console->add_command("pictures", [&web](std::string_view) -> std::vector<std::string> {
+        return {"arrived " + std::to_string(web.pictures->arrived()) + " fetching " +
+                std::to_string(web.pictures->in_flight())};
+    });
+    web.console->add_command("store", [&web](std::string_view) -> std::vector<std::string> {
+        return {"changes " + std::to_string(web.prefs->changes()) + " stored " + std::to_string(web.sync.stored()) +
+                (web.sync.copying() ? " copying" : "")};
+    });
+}
 
 AppOptions WebOptions() {
     const std::filesystem::path game = kGameFolder;
@@ -105,13 +154,15 @@ bool StartGame(WebGame& web) {
     engine.device().set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
 
     web.pictures = std::make_unique<engine::web::PictureLoader>(
-        engine, std::filesystem::path(kGameFolder), "", [](const std::string& url, auto done) {
+        engine, std::filesystem::path(kGameFolder) / "content" / "pictures", "content/pictures/",
+        [](const std::string& url, auto done) {
             web::fetch_picture(url, std::move(done));
         });
 
     // The browser lets sound play once the player first touches the page.
     engine::sdl::install_mixer_output(engine);
     engine.start();
+    OpenConsole(web);
     // A new store (and the device identifier beside it) goes to IndexedDB at once.
     CopyStore(web);
     return true;
@@ -169,6 +220,17 @@ void Frame(void* argument) {
 } // namespace emblem
 
 extern "C" {
+
+// One console line from the page; the answer lines, each ended by a line break. The text
+// stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* emblem_console(const char* line) {
+    using namespace emblem;
+    static std::string answer;
+    answer.clear();
+    if (!g_game || !g_game->console) return "error: the game has not started\n";
+    for (const std::string& text : g_game->console->execute(line)) answer += text + "\n";
+    return answer.c_str();
+}
 
 // The page was hidden (another tab, the home screen, the phone locked) or shown again.
 EMSCRIPTEN_KEEPALIVE void emblem_page_visibility(int hidden) {

@@ -1,0 +1,167 @@
+// The web game in a real browser: it loads cleanly, plays by touch, keeps its progress in the
+// browser, draws what the reference shows, and plays offline once visited.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { Browser, PHONE } from './game-page.mjs';
+import { serve } from './serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.EMBLEM_WEB_SITE || path.join(here, '../../build-web/site');
+const reference = path.join(here, 'reference/welcome-360x640.png');
+
+let server;
+let browser;
+before(async () => {
+  assert.ok(existsSync(path.join(site, 'emblem.wasm')), `no web game in ${site}: run tools/build-web.sh`);
+  server = await serve(site);
+  browser = await new Browser().start();
+});
+after(async () => {
+  await browser?.dispose();
+  await server?.close();
+});
+
+// Spells the open puzzle's answer by touching, letter by letter, a free pool button showing it.
+async function spellAnswer(game) {
+  const answer = await game.one('get GameManager.responseToFind');
+  const count = Number(await game.one('children GameManager.choixLettres'));
+  const used = new Set();
+  for (const letter of answer.replace(/ /g, '')) {
+    let chosen = -1;
+    for (let i = 0; i < count && chosen < 0; i++) {
+      if (used.has(i)) continue;
+      if ((await game.one(`text GameManager.choixLettres/${i}`)) === letter &&
+          (await game.one(`interactable GameManager.choixLettres/${i}`)) === 'true') chosen = i;
+    }
+    assert.ok(chosen >= 0, `no free pool letter ${letter} for ${answer}`);
+    used.add(chosen);
+    await game.touch(`GameManager.choixLettres/${chosen}`);
+  }
+  return answer;
+}
+
+test('first launch: clean load, the welcome panel, sharp at the pixel ratio, sound on the first touch', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  assert.equal(await game.one('active MenuManager.panelWelcome'), 'true');
+  const canvas = await game.page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
+  });
+  assert.equal(canvas.css, PHONE.width);
+  assert.equal(canvas.width, PHONE.width * PHONE.deviceScaleFactor);
+  assert.equal(canvas.height, PHONE.height * PHONE.deviceScaleFactor);
+
+  await game.touch('/MainMenu/PanelWelcome/Card/ButtonContinue');
+  await game.until('the welcome panel to close', async () => (await game.one('active MenuManager.panelWelcome')) === 'false');
+  const audio = await game.page.evaluate(() => Module.SDL2?.audioContext?.state);
+  assert.equal(audio, 'running');
+  // A page that scrolls or zooms would have moved.
+  assert.deepEqual(await game.page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
+  assert.deepEqual(game.errors, []);
+  await game.page.close();
+});
+
+test('a logo found by touch survives a reload and a browser restart; pictures come as the grid needs them', async () => {
+  let game = await browser.open(server.url);
+  await game.load();
+  const firstRequests = server.requests.filter((p) => p.startsWith('/content/pictures/')).length;
+  assert.equal(firstRequests, 0, 'the first screen fetches no catalogue picture');
+  await game.touch('/MainMenu/ButtonClassic');
+  await game.screen(3);
+  await game.touch('GameManager.ButtonPlay[0]');
+  await game.screen(4);
+  await game.until('the grid pictures', async () => {
+    const [, arrived, , fetching] = (await game.one('pictures')).split(' ');
+    return Number(arrived) >= 8 && Number(fetching) === 0;
+  });
+  await game.touch('GameManager.ContentChoixLogoClass/0');
+  await game.screen(5);
+  const answer = await spellAnswer(game);
+  await game.until('the find to be saved', async () => (await game.one('pref LogosFindCountTotal')) === '1');
+  await game.until('the store to reach the browser', async () => {
+    const [, changes, , stored, copying] = (await game.one('store')).split(' ');
+    return changes === stored && copying === undefined;
+  });
+  assert.deepEqual(game.errors, [], `errors while finding ${answer}`);
+
+  await game.load({ reload: true });
+  assert.equal(await game.one('pref LogosFindCountTotal'), '1', 'the find after a reload');
+  assert.equal(await game.one('active MenuManager.panelWelcome'), 'false');
+  await game.page.close();
+
+  await browser.stop();
+  await browser.start();
+  game = await browser.open(server.url);
+  await game.load();
+  assert.equal(await game.one('pref LogosFindCountTotal'), '1', 'the find after a browser restart');
+  assert.deepEqual(game.errors, []);
+  await game.page.close();
+});
+
+test('once visited, the game plays offline', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await game.until('the service worker to take the page', () => game.page.evaluate(() => !!navigator.serviceWorker.controller));
+  server.offline(true);
+  try {
+    await game.load({ reload: true });
+    assert.equal(await game.one('pref LogosFindCountTotal'), '1');
+    // The grid seen before shows its pictures offline too.
+    await game.touch('/MainMenu/ButtonClassic');
+    await game.screen(3);
+    await game.touch('GameManager.ButtonPlay[0]');
+    await game.screen(4);
+    await game.until('the kept pictures', async () => Number((await game.one('pictures')).split(' ')[1]) >= 8);
+  } finally {
+    server.offline(false);
+  }
+  await game.page.close();
+});
+
+test('the welcome screen looks like its reference', async () => {
+  const fresh = new Browser();
+  await fresh.start();
+  try {
+    const game = await fresh.open(server.url, { width: 360, height: 640, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await game.load();
+    await game.ask('frames 30');
+    const shot = await game.page.screenshot({ type: 'png' });
+    if (!existsSync(reference) || process.env.EMBLEM_UPDATE_REFERENCE) {
+      mkdirSync(path.dirname(reference), { recursive: true });
+      writeFileSync(reference, shot);
+    }
+    // Compared in the page: a pixel differs when a channel is off by more than 24 of 255.
+    const difference = await game.page.evaluate(async (a, b) => {
+      const load = (data) => new Promise((resolve, reject) => {
+        const image = new Image();
+        image.onload = () => resolve(image);
+        image.onerror = reject;
+        image.src = 'data:image/png;base64,' + data;
+      });
+      const [one, two] = await Promise.all([load(a), load(b)]);
+      if (one.width !== two.width || one.height !== two.height) return { size: true };
+      const pixels = (image) => {
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height).data;
+      };
+      const p = pixels(one), q = pixels(two);
+      let differing = 0;
+      for (let i = 0; i < p.length; i += 4) {
+        if (Math.abs(p[i] - q[i]) > 24 || Math.abs(p[i + 1] - q[i + 1]) > 24 || Math.abs(p[i + 2] - q[i + 2]) > 24) differing++;
+      }
+      return { size: false, share: differing / (p.length / 4) };
+    }, shot.toString('base64'), readFileSync(reference).toString('base64'));
+    assert.equal(difference.size, false, 'the screenshot and the reference differ in size');
+    assert.ok(difference.share < 0.01, `${(difference.share * 100).toFixed(2)}% of the pixels differ from the reference`);
+    assert.deepEqual(game.errors, []);
+  } finally {
+    await fresh.dispose();
+  }
+});
