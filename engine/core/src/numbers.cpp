@@ -9,15 +9,9 @@
 namespace engine {
 namespace {
 
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-template <typename Real>
-std::from_chars_result parse(const char* first, const char* last, Real& value) {
-    return std::from_chars(first, last, value);
-}
-#else
 // strtod on a copy that ends in a NUL, after turning away what std::from_chars does not take.
 template <typename Real>
-std::from_chars_result parse(const char* first, const char* last, Real& value) {
+std::from_chars_result parse_strtod(const char* first, const char* last, Real& value) {
     const char* digits = first != last && *first == '-' ? first + 1 : first;
     if (digits == last || *digits == '+' || *digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r' ||
         *digits == '\f' || *digits == '\v')
@@ -38,7 +32,15 @@ std::from_chars_result parse(const char* first, const char* last, Real& value) {
     value = converted;
     return {stop, std::errc()};
 }
+
+template <typename Real>
+std::from_chars_result parse(const char* first, const char* last, Real& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::from_chars(first, last, value);
+#else
+    return parse_strtod(first, last, value);
 #endif
+}
 
 } // namespace
 
@@ -49,5 +51,14 @@ std::from_chars_result from_chars_real(const char* first, const char* last, doub
 std::from_chars_result from_chars_real(const char* first, const char* last, float& value) {
     return parse(first, last, value);
 }
+
+namespace detail {
+std::from_chars_result from_chars_strtod(const char* first, const char* last, double& value) {
+    return parse_strtod(first, last, value);
+}
+std::from_chars_result from_chars_strtod(const char* first, const char* last, float& value) {
+    return parse_strtod(first, last, value);
+}
+} // namespace detail
 
 } // namespace engine

@@ -9,4 +9,11 @@ namespace engine {
 std::from_chars_result from_chars_real(const char* first, const char* last, double& value);
 std::from_chars_result from_chars_real(const char* first, const char* last, float& value);
 
+namespace detail {
+/// The form over strtod that the web build uses (compiled everywhere, so that it is tested
+/// against the standard library's).
+std::from_chars_result from_chars_strtod(const char* first, const char* last, double& value);
+std::from_chars_result from_chars_strtod(const char* first, const char* last, float& value);
+} // namespace detail
+
 } // namespace engine

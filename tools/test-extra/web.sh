@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The web game: built with tools/build-web.sh (its libraries are cached in build-web/deps/;
+# the content and sounds come from the native build in build/), then played in Debian's
+# Chromium by the browser tests of web/tests/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$(date +%s)
+EMBLEM_HOST_BUILD=${EMBLEM_HOST_BUILD:-build} bash tools/build-web.sh
+built=$(date +%s)
+(cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
+EMBLEM_WEB_SITE="$(pwd)/build-web/site" node --test --test-concurrency=1 web/tests/browser.test.mjs
+echo "web: built in $((built - started)) s, tested in $(( $(date +%s) - built )) s"
