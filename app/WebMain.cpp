@@ -48,6 +48,7 @@ struct WebGame {
     std::optional<Clock::time_point> last_frame;
     double clock = 0;
     bool hidden = false;
+    bool redraw_always = false;   // figures: every frame drawn in full
 };
 
 WebGame* g_game = nullptr;
@@ -91,6 +92,25 @@ void OpenConsole(WebGame& web) {
     web.console->add_command("pictures", [&web](std::string_view) -> std::vector<std::string> {
         return {"arrived " + std::to_string(web.pictures->arrived()) + " fetching " +
                 std::to_string(web.pictures->in_flight())};
+    });
+    // N frames of the game at 60 per second, each drawn in full: the milliseconds they took.
+    web.console->add_command("bench", [&web](std::string_view count) -> std::vector<std::string> {
+        int frames = 0;
+        for (char c : count) frames = c >= '0' && c <= '9' && frames < 100000 ? frames * 10 + (c - '0') : frames;
+        if (frames <= 0) return {"error: bench needs a number of frames"};
+        const auto start = Clock::now();
+        for (int i = 0; i < frames; ++i) {
+            web.game.engine->run_frame(1.0 / 60);
+            web.window->renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
+            web.window->renderer().present();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return {std::to_string(ms / frames)};
+    });
+    web.console->add_command("redraw", [&web](std::string_view mode) -> std::vector<std::string> {
+        if (mode != "on" && mode != "off") return {"error: redraw on or redraw off"};
+        web.redraw_always = mode == "on";
+        return {"ok"};
     });
     web.console->add_command("store", [&web](std::string_view) -> std::vector<std::string> {
         return {"changes " + std::to_string(web.prefs->changes()) + " stored " + std::to_string(web.sync.stored()) +
@@ -210,7 +230,12 @@ void Frame(void* argument) {
     window.poll_events();
     window.deliver_taps();
     web.game.engine->run_frame(seconds);
-    window.draw_frame();
+    if (web.redraw_always) {
+        window.renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
+        window.renderer().present();
+    } else {
+        window.draw_frame();
+    }
     HandCapturesOver();
     web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock);
     if (web.store_kept && web.sync.due(web.prefs->changes(), web.clock)) CopyStore(web);
