@@ -230,14 +230,17 @@ void Frame(void* argument) {
     window.poll_events();
     window.deliver_taps();
     web.game.engine->run_frame(seconds);
-    if (web.redraw_always) {
+    // Pictures that arrived change how the frame looks though the scene did not change (the
+    // same sprite names, now with their real pictures): such a frame is drawn in full.
+    const std::size_t arrived = web.pictures->arrived();
+    web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock);
+    if (web.redraw_always || web.pictures->arrived() != arrived) {
         window.renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
         window.renderer().present();
     } else {
         window.draw_frame();
     }
     HandCapturesOver();
-    web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock);
     if (web.store_kept && web.sync.due(web.prefs->changes(), web.clock)) CopyStore(web);
 }
 

@@ -56,7 +56,8 @@ try {
   const shoot = async (name) => {
     if (!shots) return;
     mkdirSync(shots, { recursive: true });
-    await game.ask('frames 2');
+    // Screens come in sliding: the shot waits for them to rest.
+    await new Promise((resolve) => setTimeout(resolve, 900));
     await game.page.screenshot({ path: path.join(shots, name) });
     console.log(`screenshot: ${path.join(shots, name)}`);
   };

@@ -78,6 +78,21 @@ test('a logo found by touch survives a reload and a browser restart; pictures co
     const [, arrived, , fetching] = (await game.one('pictures')).split(' ');
     return Number(arrived) >= 8 && Number(fetching) === 0;
   });
+  // The first tile shows its real picture, not the stand-in (whose middle is a pale dot).
+  await game.ask('frames 5');
+  const [x, y] = (await game.one('where GameManager.ContentChoixLogoClass/0')).split(' ').map(Number);
+  const middle = await game.page.screenshot({ clip: { x, y, width: 1, height: 1 }, encoding: 'base64' });
+  const colour = await game.page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = new OffscreenCanvas(1, 1);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0, 1, 1);
+    return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, middle);
+  const standIn = [0xe3, 0xcf, 0xb8];
+  assert.ok(colour.some((c, i) => Math.abs(c - standIn[i]) > 40), `the first tile still shows its stand-in (${colour})`);
   await game.touch('GameManager.ContentChoixLogoClass/0');
   await game.screen(5);
   const answer = await spellAnswer(game);
