@@ -128,15 +128,23 @@ build_sqlite() {
     cp "$build/sqlite3.h" "$prefix/include/"; } >"$deps/sqlite.log" 2>&1 || { tail -30 "$deps/sqlite.log" >&2; exit 1; }
 }
 
-mkdir -p "$prefix/lib"
-library sdl2 libsdl2
-library freetype freetype
-library sdl2_ttf libsdl2-ttf
-library sdl2_image libsdl2-image
-library sdl2_mixer libsdl2-mixer
-library pugixml pugixml
-library nlohmann_json nlohmann-json3
-library sqlite sqlite3
+mkdir -p "$prefix/lib" "$prefix/lib/pkgconfig"
+# SDL2's configuration is long and runs on one core: the libraries that do not need it are
+# built beside it, and its satellites beside each other once it is there.
+finish() { local status=0; for job in "$@"; do wait "$job" || status=1; done; [ "$status" -eq 0 ] || exit 1; }
+library sdl2 libsdl2 &
+sdl=$!
+{ library freetype freetype && library pugixml pugixml && library nlohmann_json nlohmann-json3 &&
+  library sqlite sqlite3; } &
+others=$!
+finish "$sdl"
+library sdl2_image libsdl2-image &
+image=$!
+library sdl2_mixer libsdl2-mixer &
+mixer=$!
+finish "$others"
+library sdl2_ttf libsdl2-ttf &
+finish "$image" "$mixer" $!
 write_pkg_config SDL2_ttf 2.20.1 "-lSDL2_ttf -lfreetype"
 write_pkg_config SDL2_image 2.6.3 "-lSDL2_image"
 write_pkg_config SDL2_mixer 2.6.2 "-lSDL2_mixer"
