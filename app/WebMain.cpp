@@ -121,10 +121,10 @@ void OpenConsole(WebGame& web) {
 AppOptions WebOptions() {
     const std::filesystem::path game = kGameFolder;
     AppOptions options;
-    options.catalogue = game / "content" / "catalogue.json";
-    options.language_file = game / "data" / "languages.xml";
-    options.data_folder = game / "data";
-    options.generated_folder = game / "generated";
+    options.catalogue = game / "catalogue" / "catalogue.json";
+    options.language_file = game / "languages.xml";
+    options.data_folder = game;
+    options.generated_folder = game;
     options.user_folder = web::kStoreFolder;
     // The online services are the page's own: same origin, so no cross-origin rules apply.
     const std::string origin = web::page_origin();
@@ -174,7 +174,7 @@ bool StartGame(WebGame& web) {
     engine.device().set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
 
     web.pictures = std::make_unique<engine::web::PictureLoader>(
-        engine, std::filesystem::path(kGameFolder) / "content" / "pictures", "content/pictures/",
+        engine, std::filesystem::path(kGameFolder) / "catalogue" / "pictures", "content/pictures/",
         [](const std::string& url, auto done) {
             web::fetch_picture(url, std::move(done));
         });

@@ -20,6 +20,17 @@ class InGameManager : public engine::SceneObject {
 public:
     using NodeRef = engine::ui::NodeRef;
 
+    /// One category's found panel: shown once the logo is found, with the find count and the
+    /// indicator that turns while the count loads.
+    struct FoundPanel {
+        NodeRef& win;
+        NodeRef& count;
+        NodeRef& loading;
+    };
+    FoundPanel Panel(bool modes) {
+        return modes ? FoundPanel{objectWinModes, textInfoModes, objetLoadModes} : FoundPanel{objectWin, textInfo, objetLoad};
+    }
+
     ParametreManager* parametreManager = nullptr;
     PlayfabManager* playfabManager = nullptr;
     GameManager* gameManager = nullptr;

@@ -4,14 +4,14 @@ cmake_minimum_required(VERSION 3.25)
 # drawn from PAGE/icon.svg.
 #   cmake -DSOURCE=... -DHOST=... -DPACKAGE=... -DSITE=... -DRSVG=... -DPAGE=... -P StagePackage.cmake
 file(REMOVE_RECURSE "${PACKAGE}")
-file(MAKE_DIRECTORY "${PACKAGE}/data" "${PACKAGE}/generated/sounds" "${PACKAGE}/content/pictures"
-     "${SITE}/content/pictures" "${SITE}/icons")
-file(COPY "${SOURCE}/data/fonts" "${SOURCE}/data/sprites" DESTINATION "${PACKAGE}/data"
+# The package is laid out as an installed game's data folder (cmake/DataFolder.cmake).
+file(MAKE_DIRECTORY "${PACKAGE}/sounds" "${PACKAGE}/catalogue/pictures" "${SITE}/content/pictures" "${SITE}/icons")
+file(COPY "${SOURCE}/data/fonts" "${SOURCE}/data/sprites" DESTINATION "${PACKAGE}"
      PATTERN "*.md" EXCLUDE PATTERN "*.txt" EXCLUDE)
-file(COPY "${SOURCE}/data/languages.xml" "${SOURCE}/data/slides.xml" DESTINATION "${PACKAGE}/data")
+file(COPY "${SOURCE}/data/languages.xml" "${SOURCE}/data/slides.xml" DESTINATION "${PACKAGE}")
 file(GLOB sounds "${HOST}/data/sounds/*.wav")
-file(COPY ${sounds} DESTINATION "${PACKAGE}/generated/sounds")
-file(COPY "${HOST}/content/catalogue.json" DESTINATION "${PACKAGE}/content")
+file(COPY ${sounds} DESTINATION "${PACKAGE}/sounds")
+file(COPY "${HOST}/content/catalogue.json" DESTINATION "${PACKAGE}/catalogue")
 
 function(draw svg png size)
   execute_process(COMMAND "${RSVG}" -w ${size} -h ${size} -o "${png}" "${svg}" RESULT_VARIABLE failed)
@@ -29,7 +29,7 @@ foreach(name IN LISTS old)
   endif()
 endforeach()
 foreach(name IN LISTS pictures)
-  file(COPY_FILE "${PACKAGE}/placeholder.png" "${PACKAGE}/content/pictures/${name}")
+  file(COPY_FILE "${PACKAGE}/placeholder.png" "${PACKAGE}/catalogue/pictures/${name}")
   file(COPY_FILE "${HOST}/content/pictures/${name}" "${SITE}/content/pictures/${name}" ONLY_IF_DIFFERENT)
 endforeach()
 file(REMOVE "${PACKAGE}/placeholder.png")
