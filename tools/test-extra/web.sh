@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$(date +%s)
-EMBLEM_HOST_BUILD=${EMBLEM_HOST_BUILD:-build} bash tools/build-web.sh
+out=${EMBLEM_WEB_BUILD:-build-web}
+EMBLEM_WEB_BUILD=$out EMBLEM_HOST_BUILD=${EMBLEM_HOST_BUILD:-build} bash tools/build-web.sh
 built=$(date +%s)
 (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
-EMBLEM_WEB_SITE="$(pwd)/build-web/site" node --test --test-concurrency=1 web/tests/browser.test.mjs
+EMBLEM_WEB_SITE="$(cd "$out" && pwd)/site" node --test --test-concurrency=1 web/tests/browser.test.mjs
 echo "web: built in $((built - started)) s, tested in $(( $(date +%s) - built )) s"
