@@ -7,12 +7,13 @@
 #   bash web/libraries.sh DEPS_FOLDER
 set -euo pipefail
 deps=$(mkdir -p "$1" && cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 prefix="$deps/prefix"
 sources="$deps/sources"
 mkdir -p "$prefix" "$sources"
 # Raise a library's number when its recipe below changes: it is built again.
-declare -A recipes=([sdl2]=3 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=3 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4)
+declare -A recipes=([sdl2]=4 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=3 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4)
 export NODE_PATH=/usr/share/nodejs
 
 # The source package's folder, fetched with apt-get source once.
@@ -61,7 +62,11 @@ library() {
 }
 
 build_sdl2() {
-  cmake_library sdl2 "$1" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+  # The checks SDL's configure would run, already answered for this version (see the file).
+  local seed seeded=()
+  seed="$here/checks/$(basename "$(dirname "$1")").cmake"
+  [ -f "$seed" ] && seeded=(-C "$seed")
+  cmake_library sdl2 "$1" "${seeded[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_HIDAPI=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
     -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=ON -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=ON \
     -DSDL_OFFSCREEN=OFF -DSDL_CCACHE=OFF
@@ -134,17 +139,20 @@ mkdir -p "$prefix/lib" "$prefix/lib/pkgconfig"
 finish() { local status=0; for job in "$@"; do wait "$job" || status=1; done; [ "$status" -eq 0 ] || exit 1; }
 library sdl2 libsdl2 &
 sdl=$!
-{ library freetype freetype && library pugixml pugixml && library nlohmann_json nlohmann-json3 &&
-  library sqlite sqlite3; } &
+library freetype freetype &
+fonts=$!
+library sqlite sqlite3 &
+sql=$!
+{ library pugixml pugixml && library nlohmann_json nlohmann-json3; } &
 others=$!
 finish "$sdl"
 library sdl2_image libsdl2-image &
 image=$!
 library sdl2_mixer libsdl2-mixer &
 mixer=$!
-finish "$others"
+finish "$fonts"
 library sdl2_ttf libsdl2-ttf &
-finish "$image" "$mixer" $!
+finish "$image" "$mixer" $! "$sql" "$others"
 write_pkg_config SDL2_ttf 2.20.1 "-lSDL2_ttf -lfreetype"
 write_pkg_config SDL2_image 2.6.3 "-lSDL2_image"
 write_pkg_config SDL2_mixer 2.6.2 "-lSDL2_mixer"
