@@ -49,6 +49,7 @@ struct WebGame {
     double clock = 0;
     bool hidden = false;
     bool redraw_always = false;   // figures: every frame drawn in full
+    std::shared_ptr<engine::http::Transfer> transfer;   // the console's `http` request
 };
 
 WebGame* g_game = nullptr;
@@ -112,6 +113,19 @@ void OpenConsole(WebGame& web) {
         web.redraw_always = mode == "on";
         return {"ok"};
     });
+    // `http URL` starts a request through the engine's HTTP service; `http` tells how it went.
+    web.console->add_command("http", [&web](std::string_view url) -> std::vector<std::string> {
+        if (!url.empty()) {
+            web.transfer = web.game.engine->http().start({.url = std::string(url)});
+            return {"ok"};
+        }
+        if (!web.transfer) return {"error: no request"};
+        if (!web.transfer->done()) return {"waiting"};
+        static constexpr const char* kOutcomes[] = {"waiting", "success", "connection-error", "protocol-error",
+                                                    "data-error"};
+        return {std::string(kOutcomes[static_cast<int>(web.transfer->outcome())]) + " " +
+                std::to_string(web.transfer->status()) + " " + std::to_string(web.transfer->text().size())};
+    });
     web.console->add_command("store", [&web](std::string_view) -> std::vector<std::string> {
         return {"changes " + std::to_string(web.prefs->changes()) + " stored " + std::to_string(web.sync.stored()) +
                 (web.sync.copying() ? " copying" : "")};
@@ -127,7 +141,11 @@ AppOptions WebOptions() {
     options.generated_folder = game;
     options.user_folder = web::kStoreFolder;
     // The online services are the page's own: same origin, so no cross-origin rules apply.
-    const std::string origin = web::page_origin();
+    std::string origin;
+    for (char c : web::page_origin()) {
+        if (c == '"' || c == '\\') origin += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) origin += c;
+    }
     const std::filesystem::path settings = "/tmp/online.json";
     std::ofstream(settings) << "{\"backend_url\": \"" << origin << "\", \"counters_url\": \"" << origin
                             << "\", \"board_url\": \"" << origin << "\", \"ads_url\": \"" << origin << "\"}\n";

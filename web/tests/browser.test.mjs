@@ -138,6 +138,30 @@ test('once visited, the game plays offline', async () => {
   await game.page.close();
 });
 
+test('the engine\'s HTTP service goes through the browser', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  const request = async (url) => {
+    await game.one(`http ${url}`);
+    let answer = 'waiting';
+    await game.until(`an answer from ${url}`, async () => (answer = await game.one('http')) !== 'waiting');
+    return answer;
+  };
+  const manifest = readFileSync(path.join(site, 'manifest.webmanifest'));
+  assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
+  assert.equal(await request('no-such-file.json'), 'protocol-error 404 9');
+  assert.match(await request('emblem.wasm'), /^data-error 200 0$/, 'a text answer over 1 MiB is refused');
+  server.offline(true);
+  try {
+    assert.equal(await request('no-such-file.json?offline'), 'connection-error 0 0');
+  } finally {
+    server.offline(false);
+  }
+  // The browser's own complaints about the refused and missing requests are all there is.
+  assert.ok(game.errors.every((e) => /Failed to load resource|ERR_/.test(e)), game.errors.join(' | '));
+  await game.page.close();
+});
+
 test('the welcome screen looks like its reference', async () => {
   const fresh = new Browser();
   await fresh.start();
