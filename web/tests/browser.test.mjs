@@ -117,6 +117,35 @@ test('a logo found by touch survives a reload and a browser restart; pictures co
   await game.page.close();
 });
 
+test('a hidden page keeps its time still and copies the store at once', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  const setVisibility = (hidden) => game.page.evaluate((state) => {
+    Object.defineProperty(document, 'hidden', { value: state, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: state ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await game.one('setpref webHiddenCheck 7');
+  // The write is committed at the end of the next frame; the page is hidden right after it.
+  await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await setVisibility(true);
+  const hiddenAt = Number(await game.one('time'));
+  await game.until('the copy made on hiding', async () => {
+    const [, changes, , stored, copying] = (await game.one('store')).split(' ');
+    return changes === stored && copying === undefined;
+  }, 3000);
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.equal(Number(await game.one('time')), hiddenAt, 'no time passes while hidden');
+  await setVisibility(false);
+  await game.until('time to move again', async () => Number(await game.one('time')) > hiddenAt);
+  const back = Number(await game.one('time')) - hiddenAt;
+  assert.ok(back < 0.2, `the first frame back moves time by one frame, not by the time away (${back} s)`);
+  await game.load({ reload: true });
+  assert.equal(await game.one('pref webHiddenCheck'), '7');
+  assert.deepEqual(game.errors, []);
+  await game.page.close();
+});
+
 test('once visited, the game plays offline', async () => {
   const game = await browser.open(server.url);
   await game.load();
