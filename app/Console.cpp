@@ -13,6 +13,9 @@ namespace {
 
 using engine::ui::Node;
 
+// A day of virtual time (7,776,000 frames) is far past anything a script needs.
+constexpr double kLongestWait = 86400;
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -181,7 +184,10 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     if (command == "wait") {
         double seconds = 0;
         auto [end, ec] = engine::from_chars_real(rest.data(), rest.data() + rest.size(), seconds);
-        if (ec != std::errc() || end != rest.data() + rest.size() || seconds < 0) return one(Error("wait needs seconds"));
+        if (ec != std::errc() || end != rest.data() + rest.size()) return one(Error("wait needs seconds"));
+        // NOTE: NaN compares false with everything, so the range test is written to refuse it.
+        if (!(std::isfinite(seconds) && seconds >= 0 && seconds <= kLongestWait))
+            return one(Error("wait needs seconds from 0 to " + FormatNumber(kLongestWait, 0)));
         const double until = engine_.runtime().time() + seconds;
         while (engine_.runtime().time() < until - 1e-6) run_frame_();
         return one("ok");
@@ -309,6 +315,16 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
         const std::size_t left = engine_.http().in_flight();
         if (left > 0) return one(Error(std::to_string(left) + " requests in flight"));
         return one("ok");
+    }
+
+    if (command == "ads") {
+        const engine::ads::Sdk& ads = engine_.ads();
+        const engine::ads::State state = ads.state();
+        return {std::string("consent ") + engine::ads::consent_status_name(ads.consent_status()) +
+                    " form=" + (state.consent_form_shown ? "shown" : "hidden"),
+                std::string("banner ") + (state.banner_shown ? "shown" : "hidden"),
+                std::string("interstitial ") + engine::ads::full_screen_state_name(state.interstitial),
+                std::string("rewarded ") + engine::ads::full_screen_state_name(state.rewarded), "end"};
     }
 
     if (auto extra = extra_.find(command); extra != extra_.end()) return extra->second(rest);

@@ -51,6 +51,7 @@ engine::Result<Game> TryMakeGame(const AppOptions& options) {
     auto scene = Scene::try_build(*game.engine, scene_options);
     if (!scene) return engine::Error{scene.error()};
     game.scene = scene.release();
+    InstallHouseAds(*game.engine, *game.scene);
     return game;
 }
 

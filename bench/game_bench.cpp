@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
     engine::Engine engine(std::make_unique<engine::MemoryPrefs>());
     emblem::SceneOptions options{catalogue, std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml", EMBLEM_DATA_DIR,
-                                 EMBLEM_GENERATED_DATA_DIR};
+                                 EMBLEM_GENERATED_DATA_DIR, {}};
     auto scene = emblem::Scene::try_build(engine, options);
     if (!scene) {
         std::fprintf(stderr, "%s\n", scene.error().c_str());

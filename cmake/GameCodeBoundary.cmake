@@ -51,5 +51,7 @@ emblem_forbid(curl/curl.h curl/easy.h curl/multi.h ${_curl_headers}
   USE "make requests through engine/http.h")
 emblem_forbid(nlohmann/json.hpp nlohmann/json_fwd.hpp
   USE "the engine's service clients read the services' JSON")
+emblem_forbid(utf8proc.h
+  USE "names come composed (NFC) from the catalogue loader in scene/")
 
 set(emblem_game_code_include_dirs "${EMBLEM_FORBIDDEN_INCLUDE_DIR}" "${EMBLEM_GAME_INCLUDE_DIR}")

@@ -1,6 +1,7 @@
 #pragma once
 // Letter entry and the answer check; winning and leaving a puzzle.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
     NodeRef textInfoModes;
     NodeRef objetLoad;
     NodeRef objetLoadModes;
+    /// Runs at the end of QuitGame, once the player has left the puzzle (the scene shows an
+    /// interstitial now and then).
+    std::function<void()> onPuzzleLeft;
 
     // Letter entry.
     void OnSelectedLLettre(std::string numLettre);

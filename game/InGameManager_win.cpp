@@ -89,6 +89,7 @@ void InGameManager::QuitGame() {
     game.responseToFind.reset();
     if (menuManager) modes ? menuManager->QuitGameModes() : menuManager->QuitGameClass();
     game.isOnModes = false;
+    if (onPuzzleLeft) onPuzzleLeft();
 }
 
 // The read's callback is not cancelled when the player moves on: it still writes the text and

@@ -43,6 +43,7 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
                                                  .padding = 20,
                                                  .scrolls = true},
                                       .clip_children = true});
+    keep_above_banner(list);
 
     const float width = look::kLevelBlockWidth, height = look::kLevelBlockHeight;
     for (std::size_t i = 0; i < levels.size(); ++i) {

@@ -58,6 +58,7 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
                                                  .padding = 20,
                                                  .scrolls = true},
                                       .clip_children = true});
+    keep_above_banner(grid);
     (modes ? game.ContentChoixLogoModes : game.ContentChoixLogoClass) = grid.ref();
 }
 

@@ -1,12 +1,13 @@
 #include "scene/Catalogue.h"
 
 #include "game/UiAccess.h"
+#include "scene/PictureCheck.h"
+#include "scene/Spelling.h"
+#include "scene/TextFile.h"
+#include "scene/Unicode.h"
 
-#include <algorithm>
-#include <array>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <cstdint>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -56,43 +57,6 @@ std::vector<std::string> SplitTokens(const std::string& letters) {
 
 std::vector<std::string> SplitWords(const std::string& name) { return SplitTokens(name); }
 
-// True when the name's characters (blanks excluded) can be typed with the pool's tokens, each
-// token used at most once, filling the non-blank slots left to right.
-bool CanSpell(const std::string& name, const std::vector<std::string>& pool) {
-    std::string letters;
-    for (char c : name)
-        if (c != ' ') letters += c;
-    const bool single = std::all_of(pool.begin(), pool.end(), [](const std::string& t) { return t.size() == 1; });
-    if (single) {
-        std::array<int, 256> available{};
-        for (const auto& t : pool) ++available[static_cast<unsigned char>(t[0])];
-        for (char c : letters)
-            if (--available[static_cast<unsigned char>(c)] < 0) return false;
-        return true;
-    }
-    std::vector<bool> used(pool.size(), false);
-    std::function<bool(std::size_t)> from = [&](std::size_t at) -> bool {
-        if (at == letters.size()) return true;
-        for (std::size_t i = 0; i < pool.size(); ++i) {
-            const auto& token = pool[i];
-            if (used[i] || token.empty() || letters.compare(at, token.size(), token) != 0) continue;
-            used[i] = true;
-            if (from(at + token.size())) return true;
-            used[i] = false;
-        }
-        return false;
-    };
-    return from(0);
-}
-
-bool IsPng(const std::filesystem::path& file) {
-    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::ifstream in(file, std::ios::binary);
-    unsigned char head[8] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    return std::equal(std::begin(head), std::end(head), std::begin(kSignature));
-}
-
 engine::Result<std::string> GetString(const json& object, const char* field, const Place& place) {
     auto it = object.find(field);
     if (it == object.end()) return place.error(field, "missing");
@@ -101,17 +65,27 @@ engine::Result<std::string> GetString(const json& object, const char* field, con
 }
 
 engine::Status CheckPicture(const std::string& path, const std::filesystem::path& folder, const char* field,
-                            const Place& place) {
+                            const Place& place, const CatalogueOptions& options) {
     if (path.empty()) return place.error(field, "is empty");
+    if (!options.check_pictures) return {};
     const auto file = folder / path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return place.error(field, "picture " + path + " not found");
-    if (!IsPng(file)) return place.error(field, "picture " + path + " is not a PNG file");
+    if (auto checked = TryCheckPicture(file); !checked) return place.error(field, "picture " + path + " " + checked.error());
+    return {};
+}
+
+// Names and tokens are compared byte for byte by the game: an accent typed as its own code point
+// would be a slot and a button of its own, so both are composed here.
+engine::Status Compose(std::string& text, const char* field, const Place& place) {
+    auto composed = TryComposeNfc(text);
+    if (!composed) return place.error(field, composed.error());
+    text = composed.release();
     return {};
 }
 
 engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& folder, const Place& place,
-                               std::vector<std::string>& warnings) {
+                               const CatalogueOptions& options, std::vector<std::string>& warnings) {
     if (!entry.is_object()) return place.error("", "a logo must be an object");
     Logos logo;
     auto name = GetString(entry, "name", place);
@@ -128,9 +102,16 @@ engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& f
     logo.spriteLock = lock.release();
 
     if (logo.name.empty()) return place.error("name", "is empty");
-    const auto tokens = SplitTokens(logo.lettersLogo);
+    if (auto status = Compose(logo.name, "name", place); !status) return engine::Error{status.error()};
+    if (auto status = Compose(logo.lettersLogo, "letters", place); !status) return engine::Error{status.error()};
+    if (logo.name.find_first_not_of(' ') == std::string::npos)
+        return place.error("name", "holds only blanks; it has no letter to type");
     // The puzzle counts characters, not bytes: "CAFÉ" is four slots and a pool of 7.
     const std::size_t length = uiaccess::CharacterCount(logo.name);
+    if (length > kMaxNameLength)
+        return place.error("name", "is " + std::to_string(length) + " characters long; the answer rows hold at most " +
+                                       std::to_string(kMaxNameLength));
+    const auto tokens = SplitTokens(logo.lettersLogo);
     const int pool = PoolSizeFor(length);
     if (tokens.size() < static_cast<std::size_t>(pool))
         return place.error("letters", "holds " + std::to_string(tokens.size()) + " tokens; a name of " +
@@ -143,13 +124,16 @@ engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& f
         warnings.push_back(place.describe("name") + ": \"" + logo.name +
                            "\" has seven or more words; its blanks become slots no letter can fill");
 
-    if (auto status = CheckPicture(logo.spriteUnlock, folder, "unlock", place); !status) return engine::Error{status.error()};
-    if (auto status = CheckPicture(logo.spriteLock, folder, "lock", place); !status) return engine::Error{status.error()};
+    if (auto status = CheckPicture(logo.spriteUnlock, folder, "unlock", place, options); !status)
+        return engine::Error{status.error()};
+    if (auto status = CheckPicture(logo.spriteLock, folder, "lock", place, options); !status)
+        return engine::Error{status.error()};
     return logo;
 }
 
 engine::Result<std::vector<CatalogueLevel>> ReadCategory(const json& root, const char* key, std::size_t expected,
                                                          const std::filesystem::path& folder, const std::string& file,
+                                                         const CatalogueOptions& options,
                                                          std::vector<std::string>& warnings) {
     const std::string label = std::string(key) == "classic" ? "classic" : "special mode";
     Place place{file, label};
@@ -172,9 +156,17 @@ engine::Result<std::vector<CatalogueLevel>> ReadCategory(const json& root, const
         auto threshold = level.find("threshold");
         if (threshold == level.end()) return at.error("threshold", "missing");
         if (!threshold->is_number_integer()) return at.error("threshold", "must be an integer");
-        const auto value = threshold->get<std::int64_t>();
-        if (value < INT32_MIN || value > INT32_MAX) return at.error("threshold", "out of range");
-        read.threshold = static_cast<std::int32_t>(value);
+        // NOTE: the JSON reader keeps every number from 0 up as unsigned: reading
+        // 18446744073709551615 as a signed integer would give -1.
+        constexpr auto kLowest = std::numeric_limits<std::int32_t>::min();
+        constexpr auto kHighest = std::numeric_limits<std::int32_t>::max();
+        const bool fits = threshold->is_number_unsigned()
+                              ? threshold->get<std::uint64_t>() <= static_cast<std::uint64_t>(kHighest)
+                              : threshold->get<std::int64_t>() >= kLowest && threshold->get<std::int64_t>() <= kHighest;
+        if (!fits)
+            return at.error("threshold", threshold->dump() + " is outside 32 bits (" + std::to_string(kLowest) + " to " +
+                                             std::to_string(kHighest) + ")");
+        read.threshold = static_cast<std::int32_t>(threshold->get<std::int64_t>());
 
         auto colour = GetString(level, "colour", at);
         if (!colour) return engine::Error{colour.error()};
@@ -188,7 +180,7 @@ engine::Result<std::vector<CatalogueLevel>> ReadCategory(const json& root, const
         if (logos->empty()) return at.error("logos", "a level needs at least one logo");
         for (std::size_t n = 0; n < logos->size(); ++n) {
             Place logo_at{file, label, static_cast<int>(i + 1), static_cast<int>(n)};
-            auto logo = ReadLogo((*logos)[n], folder, logo_at, warnings);
+            auto logo = ReadLogo((*logos)[n], folder, logo_at, options, warnings);
             if (!logo) return engine::Error{logo.error()};
             read.logos.push_back(logo.release());
         }
@@ -196,6 +188,34 @@ engine::Result<std::vector<CatalogueLevel>> ReadCategory(const json& root, const
     }
     return out;
 }
+
+// Records the first error of a parse, with its byte offset, and builds nothing.
+class FirstError final : public nlohmann::json_sax<json> {
+public:
+    std::size_t position = 0;
+    std::string text;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& error) override {
+        position = at;
+        text = error.what();
+        // Keep the reader's description, not its own prefix and position.
+        if (auto syntax = text.find("syntax error"); syntax != std::string::npos) text = text.substr(syntax);
+        else if (auto end = text.find("] "); end != std::string::npos) text = text.substr(end + 2);
+        return false;
+    }
+};
 
 // nlohmann reports a byte offset; players and tools want a line and a column.
 std::string LineAndColumn(const std::string& text, std::size_t byte) {
@@ -220,35 +240,36 @@ int PoolSizeFor(std::size_t length) {
 }
 
 engine::Result<Catalogue> TryParseCatalogue(const std::string& text, const std::filesystem::path& folder,
-                                            const std::string& file_label) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // Keep nlohmann's description, drop its own position prefix.
-        if (auto at = what.find("syntax error"); at != std::string::npos) what = what.substr(at);
-        return engine::Error{"catalogue " + file_label + ": malformed JSON at " + LineAndColumn(text, e.byte) + ": " + what};
+                                            const std::string& file_label, const CatalogueOptions& options) {
+    // A first pass finds any error with its place: json::parse reports a number too large for
+    // a double (1e400) as an out_of_range exception that its parse_error handlers never see.
+    FirstError first;
+    if (!json::sax_parse(text, &first)) {
+        return engine::Error{"catalogue " + file_label + ": malformed JSON at " + LineAndColumn(text, first.position) +
+                             ": " + first.text};
     }
-    if (!root.is_object()) return engine::Error{"catalogue " + file_label + ": the top level must be an object"};
-
     Catalogue catalogue;
     catalogue.folder = folder;
-    auto classic = ReadCategory(root, "classic", kClassicLevels, folder, file_label, catalogue.warnings);
-    if (!classic) return engine::Error{classic.error()};
-    auto modes = ReadCategory(root, "modes", kModesLevels, folder, file_label, catalogue.warnings);
-    if (!modes) return engine::Error{modes.error()};
-    catalogue.classic = classic.release();
-    catalogue.modes = modes.release();
+    try {
+        const json root = json::parse(text);
+        if (!root.is_object()) return engine::Error{"catalogue " + file_label + ": the top level must be an object"};
+        auto classic = ReadCategory(root, "classic", kClassicLevels, folder, file_label, options, catalogue.warnings);
+        if (!classic) return engine::Error{classic.error()};
+        auto modes = ReadCategory(root, "modes", kModesLevels, folder, file_label, options, catalogue.warnings);
+        if (!modes) return engine::Error{modes.error()};
+        catalogue.classic = classic.release();
+        catalogue.modes = modes.release();
+    } catch (const json::exception& e) {
+        // NOTE: the first pass makes this unreachable; it keeps a reader fault from ending the game.
+        return engine::Error{"catalogue " + file_label + ": cannot be read: " + e.what()};
+    }
     return catalogue;
 }
 
-engine::Result<Catalogue> TryLoadCatalogue(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return engine::Error{"catalogue " + file.string() + ": cannot be read"};
-    std::stringstream text;
-    text << in.rdbuf();
-    return TryParseCatalogue(text.str(), file.parent_path(), file.string());
+engine::Result<Catalogue> TryLoadCatalogue(const std::filesystem::path& file, const CatalogueOptions& options) {
+    auto text = TryReadTextFile(file);
+    if (!text) return engine::Error{"catalogue " + file.string() + ": cannot be read"};
+    return TryParseCatalogue(text.value(), file.parent_path(), file.string(), options);
 }
 
 } // namespace emblem

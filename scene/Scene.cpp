@@ -21,7 +21,7 @@ Scene::~Scene() {
 
 engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, const SceneOptions& options) {
     // Everything that can fail is read first, so a refused file leaves the engine untouched.
-    auto catalogue = TryLoadCatalogue(options.catalogue);
+    auto catalogue = TryLoadCatalogue(options.catalogue, options.catalogue_options);
     if (!catalogue) return engine::Error{catalogue.error()};
 
     const std::string language_label = "language file " + options.language_file.string();
@@ -83,6 +83,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     scene->adsManager.textDebug = debug.ref();
 
     builder.make_animators(slides.value());
+    builder.follow_banner();
     // The back key reaches a shown modal layer (a consent form, a full-screen ad) first.
     engine.set_ui_root(&root);
     return scene;

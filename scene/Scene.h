@@ -29,6 +29,7 @@ struct SceneOptions {
     std::filesystem::path language_file;   // the XML language file
     std::filesystem::path data_folder;     // the game's data/ folder (sprites, slides, layout)
     std::filesystem::path generated_folder; // what the build made from data/ (sounds)
+    CatalogueOptions catalogue_options;     // e.g. whether every picture is checked at start
 };
 
 /// The reference canvas every screen is laid out on.

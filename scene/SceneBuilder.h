@@ -61,6 +61,12 @@ struct SceneBuilder {
     void build_logo_grid(Node& layer, const Category& category);      // BuildLogoGrid.cpp
     void build_puzzle(Node& layer, const Category& category);         // BuildPuzzle.cpp
 
+    /// Keeps `container` (which reaches the bottom of the canvas) clear of a shown banner.
+    void keep_above_banner(Node& container);
+    /// Makes the containers given to keep_above_banner follow the banner, frame by frame.
+    void follow_banner();
+    std::vector<std::pair<NodeRef, float>> above_banner = {};   // container, full height
+
     /// The screen layers, for the animators.
     struct Layers {
         NodeRef menu, levels_classic, grid_classic, puzzle_classic, levels_modes, grid_modes, puzzle_modes;

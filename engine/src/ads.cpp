@@ -10,6 +10,25 @@ std::string AdRequest::text() const {
     return text + ")";
 }
 
+const char* consent_status_name(ConsentStatus status) {
+    switch (status) {
+    case ConsentStatus::Unknown: return "unknown";
+    case ConsentStatus::Required: return "required";
+    case ConsentStatus::NotRequired: return "not_required";
+    case ConsentStatus::Obtained: return "obtained";
+    }
+    return "unknown";
+}
+
+const char* full_screen_state_name(FullScreenState state) {
+    switch (state) {
+    case FullScreenState::None: return "none";
+    case FullScreenState::Loaded: return "loaded";
+    case FullScreenState::Showing: return "showing";
+    }
+    return "none";
+}
+
 namespace {
 
 // Handlers are never called from inside the call that asked for them: they wait for the
@@ -41,6 +60,8 @@ public:
         for (auto& handler : std::exchange(queued_, {})) handler();
     }
     bool covers_game() const override { return false; }
+    State state() const override { return {}; }
+    float banner_strip_height() const override { return 0; }
 
 private:
     struct NullBanner final : Banner {

@@ -5,6 +5,10 @@
 
 namespace engine {
 
+namespace {
+constexpr const char* kSavedAgain = "progress is saved again";
+}
+
 const std::filesystem::path* Sprites::file(const std::string& name) const {
     auto found = files_.find(name);
     return found == files_.end() ? nullptr : &found->second;
@@ -28,14 +32,25 @@ Engine::Engine(std::unique_ptr<Prefs> prefs) : prefs_(std::move(prefs)), ads_(ad
     runtime_.add_end_of_frame_hook([] { ui::collect_destroyed(); });
     runtime_.add_end_of_frame_hook([this] {
         const Status committed = prefs_->commit();
-        // A store that cannot be written fails every frame; one line says it, until it recovers.
-        if (!committed.ok() && !commit_failed_) log_.error(committed.error());
+        say_notices();
+        // A store that cannot be written fails every frame, and is tried again every frame; one
+        // line says it (in the log and on standard error), and one more when saving works again.
+        if (!committed.ok() && !commit_failed_) {
+            log_.error(committed.error());
+            std::fprintf(stderr, "emblem: %s\n", committed.error().c_str());
+        }
+        if (committed.ok() && commit_failed_) {
+            log_.info(kSavedAgain);
+            std::fprintf(stderr, "emblem: %s\n", kSavedAgain);
+        }
         commit_failed_ = !committed.ok();
     });
     runtime_.add_end_of_frame_hook([this] { device_.end_frame(); });
 }
 
 Engine::~Engine() {
+    // A caller that shut down has seen (and said) the outcome already.
+    if (shut_down_) return;
     const Status committed = shutdown();
     if (!committed.ok()) std::fprintf(stderr, "emblem: %s\n", committed.error().c_str());
 }
@@ -58,7 +73,17 @@ void Engine::run_frame(double seconds) {
 }
 
 Status Engine::shutdown() {
-    return prefs_->commit();
+    shut_down_ = true;
+    const Status committed = prefs_->commit_before_exit();
+    say_notices();
+    return committed;
+}
+
+void Engine::say_notices() {
+    for (const std::string& notice : prefs_->take_notices()) {
+        log_.warning(notice);
+        std::fprintf(stderr, "emblem: %s\n", notice.c_str());
+    }
 }
 
 } // namespace engine

@@ -113,6 +113,17 @@ TEST_F(ConsoleTest, AnswersQueriesAndErrorsInTheirOwnForms) {
     EXPECT_EQ(One("textcolor GameManager.textReponse").empty(), false);
 }
 
+TEST_F(ConsoleTest, RefusesWaitsThatWouldNeverEndOrMeanNothing) {
+    // Before each of these ran forever (inf, 1e99) or answered ok (nan) without a frame.
+    for (const char* seconds : {"inf", "-inf", "nan", "1e99", "86400.5", "-1", "", "soon"}) {
+        EXPECT_EQ(One(std::string("wait ") + seconds).rfind("error: wait needs seconds", 0), 0u) << seconds;
+    }
+    EXPECT_EQ(One("time"), "0") << "a refused wait runs no frame";
+    EXPECT_EQ(One("wait 0"), "ok");
+    EXPECT_EQ(One("wait 0.5"), "ok");
+    EXPECT_EQ(One("time"), "0.5");
+}
+
 TEST_F(ConsoleTest, ReportsWhatTheAudioSourcesDid) {
     const std::string sounds = "ParametreManager.audioSourceSons";
     List("plays " + sounds);

@@ -128,6 +128,60 @@ TEST(EngineFrame, TheEngineCommitsThePreferencesWhenItGoes) {
     EXPECT_EQ(journal, (Journal{"commit"}));
 }
 
+// A store whose disk fills up and empties again, and that has something to say once.
+class FlakyPrefs : public engine::Prefs {
+public:
+    bool full = false;
+    int* exits = nullptr;   // counts the last commits; outlives the store
+    std::vector<std::string> notices;
+    std::int32_t get_int(std::string_view) const override { return 0; }
+    void set_int(std::string_view, std::int32_t) override {}
+    engine::Status commit() override {
+        if (full) return engine::Error{"progress cannot be saved yet: disk full"};
+        return {};
+    }
+    engine::Status commit_before_exit() override {
+        if (exits) ++*exits;
+        return commit();
+    }
+    std::vector<std::string> take_notices() override { return std::exchange(notices, {}); }
+};
+
+TEST(EngineFrame, SaysOnceThatProgressCannotBeSavedAndOnceWhenItIsSavedAgain) {
+    auto owned = std::make_unique<FlakyPrefs>();
+    FlakyPrefs& prefs = *owned;
+    engine::Engine engine(std::move(owned));
+    engine.start();
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) engine.run_frame(engine::Engine::kVirtualFrame);
+        std::vector<std::string> lines;
+        for (const auto& line : engine.log().take_unread())
+            lines.push_back(std::string(engine::Log::level_name(line.level)) + ": " + line.text);
+        return lines;
+    };
+    EXPECT_EQ(frames(2), std::vector<std::string>{});
+    prefs.full = true;
+    EXPECT_EQ(frames(3), std::vector<std::string>{"error: progress cannot be saved yet: disk full"});
+    prefs.full = false;
+    EXPECT_EQ(frames(3), std::vector<std::string>{"info: progress is saved again"});
+    prefs.notices = {"the store was deleted; all the progress is written to a new one"};
+    EXPECT_EQ(frames(2), std::vector<std::string>{"warning: the store was deleted; all the progress is written to a new one"});
+}
+
+TEST(EngineFrame, TheLastCommitRunsOnceWhenTheCallerShutsDownBeforeTheEngineGoes) {
+    int exits = 0;
+    {
+        auto owned = std::make_unique<FlakyPrefs>();
+        owned->full = true;
+        owned->exits = &exits;
+        engine::Engine engine(std::move(owned));
+        EXPECT_FALSE(engine.shutdown().ok());
+        EXPECT_EQ(exits, 1);
+    }
+    // Before, the engine's destructor committed (and printed the failure) a second time.
+    EXPECT_EQ(exits, 1);
+}
+
 TEST(EngineSprites, KnownNamesGiveTheirFileAndUnknownOnesNothing) {
     engine::Engine engine(std::make_unique<engine::MemoryPrefs>());
     engine.sprites().add("logos/a", "data/a.png");

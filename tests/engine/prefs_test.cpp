@@ -8,6 +8,8 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "engine/prefs.h"
@@ -152,43 +154,153 @@ TEST_F(PrefsTest, ADamagedStoreOfOursIsRefusedAndLeftUnchanged) {
     EXPECT_EQ(read_bytes(store), bytes);
 }
 
-TEST_F(PrefsTest, AFailedCommitReturnsAnErrorAndIsTriedAgainLater) {
-    auto prefs = open();
-    ASSERT_TRUE(prefs);
+// While it lives, no file of this process can grow past `bytes`: the store sees a full disk.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes = 0) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+fs::path wal_of(const fs::path& store) { return fs::path(store.string() + "-wal"); }
+
+TEST_F(PrefsTest, OneStoreIsOneGameTheSecondIsRefusedUntilTheFirstCloses) {
+    auto first = open();
+    ASSERT_TRUE(first);
+    first->set_int("LogosFindCountTotal", 3);
+    ASSERT_TRUE(first->commit().ok());
+
+    // Before, both opened and each kept totals of its own.
+    auto second = engine::try_open_sqlite_prefs(store);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), "cannot open saved preferences " + store.string() +
+                                  ": another game or program is using it (one store is one game: close the other "
+                                  "window or console first)");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(store.string().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    prefs->set_int("score", 12);
-    const engine::Status blocked = prefs->commit();
-    EXPECT_FALSE(blocked.ok());
-    EXPECT_NE(blocked.error().find(store.string()), std::string::npos) << blocked.error();
-
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_NE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+        << "no other program writes between the game's commits";
     sqlite3_close(other);
-    ASSERT_TRUE(prefs->commit().ok());
-    prefs.reset();
+    first->set_int("LogosFindCountTotal", 4);
+    EXPECT_TRUE(first->commit().ok());
+    EXPECT_FALSE(fs::exists(store.string() + "-shm")) << "the WAL index lives in the game's memory";
+
+    first.reset();
     auto again = open();
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->get_int("score"), 12);
+    EXPECT_EQ(again->get_int("LogosFindCountTotal"), 4);
 }
 
-TEST_F(PrefsTest, ACommitWithNothingWrittenRunsNoSqlAtAll) {
+TEST_F(PrefsTest, AFullDiskAtLaunchOpensWithTheSavedProgressAndSavesOnceThereIsRoom) {
+    struct Case {
+        const char* what;
+        bool first_format;
+    };
+    for (const Case& c : {Case{"a store of this format", false}, Case{"a store that needs its upgrade", true}}) {
+        fs::remove_all(store.parent_path());
+        fs::create_directories(store.parent_path());
+        if (c.first_format) {
+            fs::copy_file(fs::path(EMBLEM_TEST_FIXTURES) / "prefs-format1.sqlite", store);
+        } else {
+            auto prefs = open();
+            ASSERT_TRUE(prefs);
+            prefs->set_int("LogosFindCountTotal", 3);
+            ASSERT_TRUE(prefs->commit().ok());
+        }
+        {
+            std::unique_ptr<engine::Prefs> prefs;
+            {
+                FullDisk full;
+                auto opened = engine::try_open_sqlite_prefs(store);   // before: "disk I/O error"
+                ASSERT_TRUE(opened.ok()) << c.what << ": " << opened.error();
+                prefs = opened.release();
+                EXPECT_EQ(prefs->get_int("LogosFindCountTotal"), 3) << c.what;
+                prefs->set_int("isLogoniv3lock7", 1);
+                const engine::Status blocked = prefs->commit();
+                ASSERT_FALSE(blocked.ok()) << c.what;
+                EXPECT_EQ(blocked.error().rfind("progress cannot be saved yet to " + store.string() + ": ", 0), 0u)
+                    << blocked.error();
+                EXPECT_FALSE(prefs->commit().ok()) << "it keeps trying";
+            }
+            const engine::Status saved = prefs->commit();
+            ASSERT_TRUE(saved.ok()) << c.what << ": " << saved.error();
+        }
+        auto again = open();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->get_int("LogosFindCountTotal"), 3) << c.what;
+        EXPECT_EQ(again->get_int("isLogoniv3lock7"), 1) << c.what;
+    }
+}
+
+TEST_F(PrefsTest, ACommitWithNothingChangedWritesNothing) {
     auto prefs = open();
     ASSERT_TRUE(prefs);
     prefs->set_int("a", 1);
     ASSERT_TRUE(prefs->commit().ok());
-    // Another connection holds the write lock: any statement of a commit would fail on it.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(store.string().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string store_bytes = read_bytes(store), wal_bytes = read_bytes(wal_of(store));
 
     prefs->set_int("a", 1);   // the value it already has: nothing changed
+    FullDisk full;
     const engine::Status nothing = prefs->commit();
 
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
     EXPECT_TRUE(nothing.ok()) << nothing.error();
+    EXPECT_EQ(read_bytes(store), store_bytes);
+    EXPECT_EQ(read_bytes(wal_of(store)), wal_bytes);
+}
+
+TEST_F(PrefsTest, AStoreDeletedWhileTheGameRunsIsWrittenAnewWithAllTheProgress) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs);
+    for (int i = 0; i < 5; ++i) prefs->set_int("isLogoniv1lock" + std::to_string(i), 1);
+    prefs->set_int("LogosFindCountTotal", 5);
+    ASSERT_TRUE(prefs->commit().ok());
+    EXPECT_TRUE(prefs->take_notices().empty());
+
+    fs::remove_all(store.parent_path());   // the player (or a cleaner) deletes the game's folder
+    prefs->set_int("isLogoniv1lock5", 1);
+    prefs->set_int("LogosFindCountTotal", 6);
+    ASSERT_TRUE(prefs->commit().ok());
+    const auto notices = prefs->take_notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(store.string() + " were deleted or replaced while the game ran"), std::string::npos)
+        << notices[0];
+    ASSERT_TRUE(prefs->commit().ok());
+    EXPECT_TRUE(prefs->take_notices().empty()) << "said once";
+
+    prefs.reset();
+    auto again = open();
+    ASSERT_TRUE(again);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(again->get_int("isLogoniv1lock" + std::to_string(i)), 1) << i;
+    EXPECT_EQ(again->get_int("LogosFindCountTotal"), 6);
+}
+
+TEST_F(PrefsTest, TheLastCommitBeforeExitTriesAgainAndSaysWhatIsLost) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs);
+    prefs->set_int("kept", 1);
+    ASSERT_TRUE(prefs->commit().ok());
+    {
+        FullDisk full;
+        prefs->set_int("isLogoniv1lock0", 1);
+        prefs->set_int("LogosFindCountTotal", 1);
+        const engine::Status last = prefs->commit_before_exit();
+        ASSERT_FALSE(last.ok());
+        EXPECT_EQ(last.error().rfind("cannot save progress to " + store.string() + " before the game closes: ", 0), 0u)
+            << last.error();
+        EXPECT_NE(last.error().find("; 2 unsaved values are lost"), std::string::npos) << last.error();
+    }
+    EXPECT_TRUE(prefs->commit_before_exit().ok()) << "with room again, the same values go through";
+    prefs.reset();
+    auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_int("LogosFindCountTotal"), 1);
 }
 
 // The file of tests/engine/fixtures was saved by the first released format of the store.

@@ -155,9 +155,13 @@ SceneTest::~SceneTest() {
     engine_.reset();
 }
 
-void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
+void SceneTest::Stop() {
     scene_.reset();
     engine_.reset();
+}
+
+void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
+    Stop();
     engine_ = std::make_unique<engine::Engine>(prefs ? std::move(prefs) : std::make_unique<engine::MemoryPrefs>());
     engine_->device().seed_random(7);
     engine_->device().set_data_folder(temp_.path() / "user");
@@ -172,6 +176,7 @@ void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
         return;
     }
     scene_ = built.release();
+    BeforeStart();
     engine_->start();
 }
 

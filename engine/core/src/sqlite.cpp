@@ -51,6 +51,18 @@ std::string Statement::column_text(int column) const {
 
 bool Statement::column_is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
+int Statement::column_count() const { return sqlite3_column_count(statement_); }
+
+ColumnType Statement::column_type(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return ColumnType::Integer;
+    case SQLITE_FLOAT: return ColumnType::Float;
+    case SQLITE_TEXT: return ColumnType::Text;
+    case SQLITE_BLOB: return ColumnType::Blob;
+    default: return ColumnType::Null;
+    }
+}
+
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         sqlite3_close_v2(db_);
@@ -105,5 +117,7 @@ int Database::error_code() const { return db_ ? sqlite3_extended_errcode(db_) : 
 bool is_disk_full(int code) { return (code & 0xFF) == SQLITE_FULL; }
 
 bool is_busy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
+
+bool is_io_error(int code) { return (code & 0xFF) == SQLITE_IOERR; }
 
 } // namespace engine::sqlite

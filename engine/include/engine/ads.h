@@ -76,6 +76,8 @@ public:
 };
 
 enum class ConsentStatus { Unknown, Required, NotRequired, Obtained };
+/// "unknown", "required", "not_required" or "obtained".
+const char* consent_status_name(ConsentStatus status);
 enum class DebugGeography { Disabled, Eea, NotEea };
 
 struct ConsentRequestParameters {
@@ -89,6 +91,20 @@ public:
     virtual ~ConsentForm() = default;
     /// Shows the form; `on_dismissed` runs when the player has answered it (or it failed).
     virtual void show(std::function<void(MaybeError)> on_dismissed) = 0;
+};
+
+/// Where a full-screen format stands: nothing loaded, an ad loaded and not yet shown, an ad on
+/// screen.
+enum class FullScreenState { None, Loaded, Showing };
+/// "none", "loaded" or "showing".
+const char* full_screen_state_name(FullScreenState state);
+
+/// What the SDK shows or holds right now (the console's `ads` lists it).
+struct State {
+    bool consent_form_shown = false;
+    bool banner_shown = false;
+    FullScreenState interstitial = FullScreenState::None;
+    FullScreenState rewarded = FullScreenState::None;
 };
 
 using InterstitialLoaded = std::function<void(std::shared_ptr<InterstitialAd>, MaybeError)>;
@@ -118,6 +134,11 @@ public:
     virtual void poll(double now) = 0;
     /// True while a full-screen ad or the consent form covers the game.
     virtual bool covers_game() const = 0;
+    /// What is shown and loaded now.
+    virtual State state() const = 0;
+    /// The height, in canvas pixels, of the strip at the bottom of the screen that a shown
+    /// banner takes (0 while none shows). The screens keep their controls above it.
+    virtual float banner_strip_height() const = 0;
 };
 
 /// The SDK of a build without ads: it starts, reports no consent form, and every load fails

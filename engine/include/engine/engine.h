@@ -80,7 +80,8 @@ public:
     /// audio, freeing destroyed UI objects, committing the saved preferences; then the back key
     /// is released.
     void run_frame(double seconds);
-    /// Commits the saved preferences (also done by the destructor).
+    /// Commits the saved preferences before the game closes, waiting a bounded time for a lock
+    /// or for space (done by the destructor when the caller does not).
     Status shutdown();
 
 private:
@@ -96,8 +97,11 @@ private:
     ServiceSettings settings_;
     ui::Node* ui_root_ = nullptr;
     Runtime runtime_;
+    void say_notices();
+
     double frame_seconds_ = 0;
     bool commit_failed_ = false;
+    bool shut_down_ = false;
 };
 
 } // namespace engine

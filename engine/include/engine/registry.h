@@ -166,6 +166,8 @@ public:
     /// Adds (or returns) the description of a class.
     ClassInfo& add_class(std::string name);
     const ClassInfo* find_class(std::string_view name) const;
+    /// Forgets a class (an object that described itself is going away).
+    void remove_class(std::string_view name);
 
     /// The field named "Class.field", or nullptr.
     const FieldRef* find_field(std::string_view qualified) const;

@@ -76,9 +76,9 @@ Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites)
 
 const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
     std::string key = sprite;
+    // A picture held in memory may be replaced under the same name: its version is in the key.
+    if (const Sprites::Picture* held = sprites_.picture(sprite)) key += '#' + std::to_string(held->version);
     key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
-    // A picture held in memory is decoded again when it is replaced (a new version).
-    if (const Sprites::Picture* held = sprites_.picture(sprite)) key += 'v' + std::to_string(held->version);
     return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect); });
 }
 
@@ -92,8 +92,10 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
     }
     SurfacePtr loaded;
     if (held) {
-        if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size())))
+        // Downloaded pictures (PNG or JPEG, checked when they arrived) are decoded from memory.
+        if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size()))) {
             loaded.reset(IMG_Load_RW(rw, 1));
+        }
     } else if (is_svg(*file)) {
         // Vector pictures are rendered at the size they are drawn at.
         if (SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb")) {
@@ -105,7 +107,7 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
     }
     loaded = to_argb(std::move(loaded));
     if (!loaded) {
-        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", file ? file->string().c_str() : sprite.c_str(),
+        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", held ? sprite.c_str() : file->string().c_str(),
                      IMG_GetError());
         return entry;
     }

@@ -22,6 +22,7 @@ namespace engine::sqlite {
 
 enum class OpenMode { ReadOnly, ReadWrite, ReadWriteCreate };
 enum class Step { Row, Done, Error };
+enum class ColumnType { Integer, Float, Text, Blob, Null };
 
 class Statement {
 public:
@@ -45,6 +46,10 @@ public:
     /// The text of a column ("" for NULL).
     std::string column_text(int column) const;
     bool column_is_null(int column) const;
+    /// The number of columns of a row of this statement.
+    int column_count() const;
+    /// The storage class of a column of the current row.
+    ColumnType column_type(int column) const;
 
     sqlite3_stmt* get() const { return statement_; }
 
@@ -93,5 +98,7 @@ private:
 bool is_disk_full(int code);
 /// True when `code` says another connection holds a lock that did not clear in time.
 bool is_busy(int code);
+/// True when `code` says the operating system failed a read or a write (SQLITE_IOERR_...).
+bool is_io_error(int code);
 
 } // namespace engine::sqlite

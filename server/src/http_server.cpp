@@ -1,0 +1,333 @@
+#include "http_server.h"
+
+#include <csignal>
+#include <optional>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "logger.h"
+
+namespace emblem::server {
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+Method method_of(http::verb verb) {
+    switch (verb) {
+    case http::verb::get: return Method::Get;
+    case http::verb::head: return Method::Head;
+    case http::verb::post: return Method::Post;
+    case http::verb::put: return Method::Put;
+    case http::verb::delete_: return Method::Delete;
+    case http::verb::options: return Method::Options;
+    default: return Method::Other;
+    }
+}
+
+} // namespace
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HttpServer& server, Metrics& metrics)
+        : stream_(std::move(socket)), server_(server), metrics_(metrics) {
+        boost::system::error_code error;
+        const auto peer = stream_.socket().remote_endpoint(error);
+        if (!error) {
+            const auto address = peer.address();
+            address_ = address.is_v6() && address.to_v6().is_v4_mapped()
+                           ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
+                           : address.to_string();
+        }
+        stream_.socket().set_option(tcp::no_delay(true), error);
+    }
+    ~Session() {
+        metrics_.connection_closed();
+        server_.session_ended(this);
+    }
+
+    void start() {
+        metrics_.connection_opened();
+        server_.session_started(this);
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+    }
+
+    /// Closes the connection if it waits for a request (called on the stop, from any thread).
+    void close_if_idle() {
+        auto self = weak_from_this().lock();
+        if (!self) return;  // going away already
+        net::post(stream_.get_executor(), [self] {
+            if (!self->busy_) self->stream_.socket().close();
+        });
+    }
+
+private:
+    // Between requests the connection may stay open for the idle time; once a request has
+    // begun, the whole of it must arrive within the request time.
+    void wait_for_request() {
+        if (server_.stopping()) return close();
+        if (buffer_.size() > 0) return read_header();
+        stream_.expires_after(std::chrono::seconds(server_.settings().idle_timeout_seconds));
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+            if (error) return self->close();
+            self->buffer_.commit(bytes);
+            self->read_header();
+        });
+    }
+
+    void read_header() {
+        parser_.emplace();
+        parser_->header_limit(8 * 1024);
+        parser_->body_limit(kMaxBodyBytes);
+        stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
+        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->on_header(error);
+        });
+    }
+
+    void on_header(beast::error_code error) {
+        if (error) return on_read_error(error);
+        busy_ = true;
+        auto& header = parser_->get();
+        const auto length = parser_->content_length();
+        if (length && *length > kMaxBodyBytes)
+            return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
+        if (beast::iequals(header[http::field::expect], "100-continue")) {
+            // Clients that ask first (curl does for larger bodies) wait for this line.
+            auto line = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+            return net::async_write(stream_, net::buffer(*line), [self = shared_from_this(), line](beast::error_code error, std::size_t) {
+                if (error) return self->close();
+                self->read_body();
+            });
+        }
+        read_body();
+    }
+
+    void read_body() {
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->on_read_error(error);
+            self->on_request();
+        });
+    }
+
+    void on_read_error(beast::error_code error) {
+        busy_ = true;
+        if (error == http::error::body_limit)
+            return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
+        if (error == http::error::header_limit)
+            return answer_and_close(Router::error_answer(431, "header_too_large", "the request header is over 8 KiB"));
+        if (error.category() == beast::error_code(http::error::bad_method).category() && error != http::error::end_of_stream &&
+            error != http::error::partial_message)
+            return answer_and_close(Router::error_answer(400, "bad_request", "malformed HTTP request"));
+        close();  // the peer went away, or the time ran out
+    }
+
+    void on_request() {
+        auto message = parser_->release();
+        keep_alive_ = message.keep_alive();
+        head_ = message.method() == http::verb::head;
+        Request request;
+        request.method = method_of(message.method());
+        request.target = std::string(message.target());
+        request.body = std::move(message.body());
+        request.authorization = std::string(message[http::field::authorization]);
+        request.origin = std::string(message[http::field::origin]);
+        request.forwarded_for = std::string(message["X-Forwarded-For"]);
+        request.client_address = address_;
+        version_ = message.version();
+        stream_.expires_never();
+        server_.router().handle(std::move(request), [self = shared_from_this()](Response response) {
+            auto shared = std::make_shared<Response>(std::move(response));
+            net::post(self->stream_.get_executor(), [self, shared] { self->send(std::move(*shared)); });
+        });
+    }
+
+    void answer_and_close(Response response) {
+        keep_alive_ = false;
+        head_ = false;
+        version_ = 11;
+        send(std::move(response));
+    }
+
+    template <typename Body>
+    void finish_and_write(http::response<Body>&& message, const Response& response, bool keep_alive) {
+        message.set(http::field::server, "emblem-server");
+        if (!response.content_type.empty()) message.set(http::field::content_type, response.content_type);
+        for (const auto& [name, value] : response.headers) message.set(name, value);
+        message.keep_alive(keep_alive);
+        auto owned = std::make_shared<http::response<Body>>(std::move(message));
+        stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
+        http::async_write(stream_, *owned, [self = shared_from_this(), owned, keep_alive](beast::error_code error, std::size_t) {
+            if (error || !keep_alive) return self->close();
+            self->busy_ = false;
+            self->wait_for_request();
+        });
+    }
+
+    void send(Response response) {
+        const bool keep_alive = keep_alive_ && !response.close && !server_.stopping();
+        const auto status = static_cast<http::status>(response.status);
+        if (response.file) {
+            http::file_body::value_type file;
+            beast::error_code error;
+            file.open(response.file->c_str(), beast::file_mode::scan, error);
+            if (error) return send(Router::error_answer(404, "not_found", "no such route"));
+            const auto size = file.size();
+            if (head_) {
+                http::response<http::empty_body> message{status, version_};
+                message.content_length(size);
+                return finish_and_write(std::move(message), response, keep_alive);
+            }
+            http::response<http::file_body> message{std::piecewise_construct, std::make_tuple(std::move(file)),
+                                                    std::make_tuple(status, version_)};
+            message.content_length(size);
+            return finish_and_write(std::move(message), response, keep_alive);
+        }
+        http::response<http::string_body> message{status, version_};
+        const bool no_body = response.status == 204 || response.status == 304;
+        if (!no_body) message.body() = std::move(response.body);
+        message.prepare_payload();
+        if (head_) message.body().clear();
+        finish_and_write(std::move(message), response, keep_alive);
+    }
+
+    void close() {
+        beast::error_code error;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, error);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    HttpServer& server_;
+    Metrics& metrics_;
+    beast::flat_buffer buffer_;  // bounded by the parser's header and body limits
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string address_;
+    bool keep_alive_ = true;
+    bool head_ = false;
+    bool busy_ = false;
+    unsigned version_ = 11;
+};
+
+HttpServer::HttpServer(const Settings& settings, Router& router, Metrics& metrics)
+    : settings_(settings), router_(router), metrics_(metrics) {
+    int threads = settings.threads;
+    if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    for (int i = 0; i < threads; ++i) {
+        contexts_.push_back(std::make_unique<net::io_context>(1));
+        guards_.push_back(net::make_work_guard(*contexts_.back()));
+    }
+    // From now on SIGTERM and SIGINT wait for the event loop instead of ending the process.
+    signals_ = std::make_unique<net::signal_set>(*contexts_[0], SIGTERM, SIGINT);
+}
+
+HttpServer::~HttpServer() {
+    for (auto& context : contexts_) context->stop();
+    for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
+    // Handlers still queued hold sessions; they go before the event loops do.
+    acceptor_.reset();
+    signals_.reset();
+    stop_timer_.reset();
+    for (auto& context : contexts_) context.reset();
+}
+
+engine::Result<tcp::endpoint> HttpServer::listen(const std::string& address) {
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos) return engine::Error{"--listen must be ADDRESS:PORT, for example 127.0.0.1:8750"};
+    std::string host = address.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    boost::system::error_code error;
+    const auto ip = net::ip::make_address(host, error);
+    if (error) return engine::Error{"--listen: \"" + host + "\" is not an IP address"};
+    const std::string port_text = address.substr(colon + 1);
+    char* end = nullptr;
+    const long port = std::strtol(port_text.c_str(), &end, 10);
+    if (port_text.empty() || *end || port < 0 || port > 65535) return engine::Error{"--listen: bad port \"" + port_text + "\""};
+    const tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    acceptor_ = std::make_unique<tcp::acceptor>(*contexts_[0]);
+    acceptor_->open(endpoint.protocol(), error);
+    if (!error) acceptor_->set_option(net::socket_base::reuse_address(true), error);
+    if (!error) acceptor_->bind(endpoint, error);
+    if (!error) acceptor_->listen(net::socket_base::max_listen_connections, error);
+    if (error) return engine::Error{"cannot listen on " + address + ": " + error.message()};
+    return acceptor_->local_endpoint();
+}
+
+void HttpServer::session_started(Session* session) {
+    std::lock_guard lock(sessions_mutex_);
+    sessions_.insert(session);
+}
+
+void HttpServer::session_ended(Session* session) {
+    std::lock_guard lock(sessions_mutex_);
+    sessions_.erase(session);
+}
+
+void HttpServer::accept() {
+    auto& context = *contexts_[next_context_++ % contexts_.size()];
+    acceptor_->async_accept(context, [this](boost::system::error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted || !acceptor_->is_open()) return;
+        if (!error) {
+            if (metrics_.open_connections() >= settings_.max_connections) {
+                metrics_.connection_refused();
+                boost::system::error_code ignored;
+                socket.close(ignored);
+            } else {
+                std::make_shared<Session>(std::move(socket), *this, metrics_)->start();
+            }
+        } else if (error == net::error::no_descriptors) {
+            log_warning("out of file descriptors: a connection waits");
+        }
+        accept();
+    });
+}
+
+void HttpServer::run() {
+    signals_->async_wait([this](boost::system::error_code error, int) {
+        if (!error) begin_stop();
+    });
+    accept();
+    for (std::size_t i = 1; i < contexts_.size(); ++i) threads_.emplace_back([this, i] { contexts_[i]->run(); });
+    contexts_[0]->run();
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+}
+
+void HttpServer::stop() {
+    net::post(*contexts_[0], [this] { begin_stop(); });
+}
+
+void HttpServer::begin_stop() {
+    if (stopping_.exchange(true)) return;
+    log_info("stopping: answering the requests under way");
+    boost::system::error_code ignored;
+    acceptor_->close(ignored);
+    signals_->cancel(ignored);
+    {
+        std::lock_guard lock(sessions_mutex_);
+        for (Session* session : sessions_) session->close_if_idle();
+    }
+    watch_stop(std::chrono::steady_clock::now() + std::chrono::seconds(settings_.shutdown_grace_seconds));
+}
+
+void HttpServer::watch_stop(std::chrono::steady_clock::time_point deadline) {
+    bool done;
+    {
+        std::lock_guard lock(sessions_mutex_);
+        done = sessions_.empty();
+    }
+    if (done || std::chrono::steady_clock::now() >= deadline) {
+        if (!done) log_warning("stopping: the grace period is over; closing the connections left");
+        guards_.clear();
+        for (auto& context : contexts_) context->stop();
+        return;
+    }
+    stop_timer_ = std::make_unique<net::steady_timer>(*contexts_[0], std::chrono::milliseconds(20));
+    stop_timer_->async_wait([this, deadline](boost::system::error_code) { watch_stop(deadline); });
+}
+
+} // namespace emblem::server

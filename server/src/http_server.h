@@ -1,0 +1,64 @@
+#pragma once
+// The HTTP side: a fixed pool of I/O threads, each with its own event loop; connections are
+// spread over them and never block one another. Requests are read within time limits and size
+// limits; SIGTERM closes idle connections, lets the requests under way finish, and stops.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <boost/asio.hpp>
+
+#include "engine/result.h"
+#include "metrics.h"
+#include "router.h"
+#include "settings.h"
+
+namespace emblem::server {
+
+class Session;
+
+class HttpServer {
+public:
+    HttpServer(const Settings& settings, Router& router, Metrics& metrics);
+    ~HttpServer();
+
+    /// Binds ADDRESS:PORT (port 0: any free port) and returns the address really bound.
+    engine::Result<boost::asio::ip::tcp::endpoint> listen(const std::string& address);
+    /// Serves until SIGTERM or SIGINT (or `stop`), then returns once the requests under way
+    /// are answered (or the grace period is over).
+    void run();
+    /// Starts the graceful stop from any thread.
+    void stop();
+
+    // For the sessions.
+    void session_started(Session* session);
+    void session_ended(Session* session);
+    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
+    const Settings& settings() const { return settings_; }
+    Router& router() { return router_; }
+
+private:
+    void accept();
+    void begin_stop();
+    void watch_stop(std::chrono::steady_clock::time_point deadline);
+
+    const Settings& settings_;
+    Router& router_;
+    Metrics& metrics_;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guards_;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+    std::unique_ptr<boost::asio::signal_set> signals_;
+    std::unique_ptr<boost::asio::steady_timer> stop_timer_;
+    std::size_t next_context_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::mutex sessions_mutex_;
+    std::unordered_set<Session*> sessions_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace emblem::server

@@ -1,0 +1,41 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "sql_connection.h"
+
+struct pg_conn;
+
+namespace emblem::server {
+
+/// A libpq connection. Statements are prepared once per connection; `run_many` sends a whole
+/// set in pipeline mode, one round trip for all of them.
+class PostgresConnection final : public SqlConnection {
+public:
+    static engine::Result<std::unique_ptr<PostgresConnection>> try_open(const std::string& address);
+    ~PostgresConnection() override;
+
+    engine::Result<SqlRows> run(const char* sql, const SqlParameters& parameters) override;
+    engine::Result<std::vector<SqlRows>> run_many(const char* sql, const std::vector<SqlParameters>& sets) override;
+    engine::Status execute(const std::string& sql) override;
+    engine::Status begin_write() override { return execute("BEGIN"); }
+    engine::Status commit() override { return execute("COMMIT"); }
+    void rollback() override;
+    SqlError last_error() const override { return error_; }
+    bool healthy() const override;
+
+private:
+    explicit PostgresConnection(pg_conn* connection) : connection_(connection) {}
+    engine::Result<std::string> prepared_name(const char* sql);
+    engine::Error fail(const std::string& what, const char* state);
+
+    pg_conn* connection_ = nullptr;
+    std::map<const char*, std::string> prepared_;
+    SqlError error_;
+};
+
+/// The address without its password (for the log line at start).
+std::string redact_postgres_address(const std::string& address);
+
+} // namespace emblem::server

@@ -1,0 +1,59 @@
+#pragma once
+// One connection to a SQL database, as the shared store logic sees it: statements are written
+// once in PostgreSQL's form ($1 parameters, GREATEST/LEAST, FOR UPDATE) and each connection
+// turns them into its own dialect. Values travel as bound parameters only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/result.h"
+
+namespace emblem::server {
+
+using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
+using SqlRow = std::vector<SqlValue>;
+using SqlRows = std::vector<SqlRow>;
+using SqlParameters = std::vector<SqlValue>;
+
+/// An integer column (PostgreSQL hands every column over as text).
+std::optional<std::int64_t> sql_integer(const SqlValue& value);
+/// A text column ("" for NULL).
+std::string sql_text(const SqlValue& value);
+
+/// Why a statement failed: `Retry` (a deadlock or a serialisation failure: run the whole
+/// transaction again), `Broken` (the connection is gone) or `Failed`.
+enum class SqlFailure { Failed, Retry, Broken };
+
+struct SqlError {
+    SqlFailure kind = SqlFailure::Failed;
+    std::string message;
+};
+
+class SqlConnection {
+public:
+    virtual ~SqlConnection() = default;
+
+    /// Runs one statement. `sql` must outlive the connection (statements are prepared once
+    /// and cached by their text's address).
+    virtual engine::Result<SqlRows> run(const char* sql, const SqlParameters& parameters) = 0;
+    /// Runs the same statement once per parameter set, in order; PostgreSQL sends them all in
+    /// one round trip.
+    virtual engine::Result<std::vector<SqlRows>> run_many(const char* sql, const std::vector<SqlParameters>& sets);
+    /// Runs statements without parameters (schema changes, BEGIN, COMMIT).
+    virtual engine::Status execute(const std::string& sql) = 0;
+    virtual engine::Status begin_write() = 0;
+    virtual engine::Status commit() = 0;
+    virtual void rollback() = 0;
+    /// What the last failure was.
+    virtual SqlError last_error() const = 0;
+    /// Whether the connection still works; a broken one is opened again by its owner.
+    virtual bool healthy() const = 0;
+};
+
+/// The SQLite form of a statement written in PostgreSQL's form.
+std::string to_sqlite_dialect(const char* sql);
+
+} // namespace emblem::server

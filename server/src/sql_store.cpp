@@ -1,0 +1,320 @@
+#include "sql_store.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "logger.h"
+#include "postgres_connection.h"
+#include "sqlite_connection.h"
+
+namespace emblem::server {
+
+SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Settings& settings)
+    : factory_(std::move(factory)), description_(std::move(description)),
+      batch_window_microseconds_(settings.batch_window_microseconds), max_batch_(static_cast<std::size_t>(settings.max_batch)) {}
+
+engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
+                                                             std::string description, const Settings& settings) {
+    std::unique_ptr<SqlStore> store(new SqlStore(std::move(factory), std::move(description), settings));
+    auto writer = store->factory_(true);
+    if (!writer) return engine::Error{writer.error()};
+    store->writer_ = writer.release();
+    if (auto status = migrate_schema(*store->writer_, postgres); !status)
+        return engine::Error{store->description_ + ": " + status.error()};
+    std::vector<std::unique_ptr<SqlConnection>> readers;
+    for (int i = 0; i < settings.store_readers; ++i) {
+        auto reader = store->factory_(false);
+        if (!reader) return engine::Error{reader.error()};
+        readers.push_back(reader.release());
+    }
+    store->writer_thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
+    for (auto& reader : readers)
+        store->reader_threads_.emplace_back([raw = store.get(), connection = std::move(reader)]() mutable {
+            raw->reader_loop(std::move(connection));
+        });
+    return store;
+}
+
+SqlStore::~SqlStore() { drain_and_stop(); }
+
+void SqlStore::drain_and_stop() {
+    {
+        std::scoped_lock lock(write_mutex_, read_mutex_);
+        if (stopping_ && !writer_thread_.joinable()) return;
+        stopping_ = true;
+    }
+    write_ready_.notify_all();
+    read_ready_.notify_all();
+    if (writer_thread_.joinable()) writer_thread_.join();
+    for (auto& thread : reader_threads_)
+        if (thread.joinable()) thread.join();
+}
+
+StoreStatistics SqlStore::statistics() const {
+    return {batches_.load(), batched_writes_.load(), failed_batches_.load(), queued_writes_.load(), queued_reads_.load()};
+}
+
+void SqlStore::write(WriteOperation operation) {
+    {
+        std::lock_guard lock(write_mutex_);
+        if (!stopping_) {
+            writes_.push_back(std::move(operation));
+            queued_writes_.store(writes_.size(), std::memory_order_relaxed);
+            write_ready_.notify_one();
+            return;
+        }
+    }
+    // A write after the stop: answered at once as unavailable.
+    fail_write_batch(std::span(&operation, 1));
+    complete_write_batch(std::span(&operation, 1));
+}
+
+void SqlStore::read(Read operation) {
+    {
+        std::lock_guard lock(read_mutex_);
+        if (!stopping_) {
+            reads_.push_back(std::move(operation));
+            queued_reads_.store(reads_.size(), std::memory_order_relaxed);
+            read_ready_.notify_one();
+            return;
+        }
+    }
+    operation(nullptr);
+}
+
+void SqlStore::writer_loop() {
+    std::vector<WriteOperation> batch;
+    while (true) {
+        batch.clear();
+        {
+            std::unique_lock lock(write_mutex_);
+            write_ready_.wait(lock, [this] { return !writes_.empty() || stopping_; });
+            if (writes_.empty()) return;  // stopping, and everything queued is done
+            if (batch_window_microseconds_ > 0 && writes_.size() < max_batch_) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
+                lock.lock();
+            }
+            const std::size_t count = std::min(writes_.size(), max_batch_);
+            batch.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                batch.push_back(std::move(writes_.front()));
+                writes_.pop_front();
+            }
+            queued_writes_.store(writes_.size(), std::memory_order_relaxed);
+        }
+        execute(batch);
+        batches_.fetch_add(1, std::memory_order_relaxed);
+        batched_writes_.fetch_add(batch.size(), std::memory_order_relaxed);
+        complete_write_batch(batch);
+    }
+}
+
+bool SqlStore::writer_connected() {
+    if (writer_ && writer_->healthy()) return true;
+    auto reopened = factory_(true);
+    if (!reopened) {
+        log_error("store writer: " + reopened.error());
+        writer_.reset();
+        return false;
+    }
+    writer_ = reopened.release();
+    log_info("store writer: connected again");
+    return true;
+}
+
+bool SqlStore::try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure) {
+    fail_write_batch(batch);
+    if (auto status = writer_->begin_write(); !status) {
+        failure = writer_->last_error().kind;
+        return false;
+    }
+    if (auto status = run_write_batch(*writer_, batch); !status) {
+        failure = writer_->last_error().kind;
+        writer_->rollback();
+        return false;
+    }
+    if (auto status = writer_->commit(); !status) {
+        // NOTE: a commit that failed may still have happened (the connection broke after the
+        // server committed); the answers say 503, which promises nothing, so nothing is lost.
+        failure = writer_->last_error().kind;
+        writer_->rollback();
+        return false;
+    }
+    return true;
+}
+
+void SqlStore::execute(std::span<WriteOperation> batch) {
+    SqlFailure failure = SqlFailure::Failed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!writer_connected()) break;
+        if (try_in_transaction(batch, failure)) return;
+        if (failure == SqlFailure::Failed) break;
+    }
+    failed_batches_.fetch_add(1, std::memory_order_relaxed);
+    log_error("store: a batch of " + std::to_string(batch.size()) + " writes failed: " +
+              (writer_ ? writer_->last_error().message : std::string("no connection")));
+    // One operation that cannot be written must not take the others down: each alone.
+    if (batch.size() > 1) {
+        for (auto& operation : batch) {
+            std::span<WriteOperation> one(&operation, 1);
+            bool written = false;
+            for (int attempt = 0; attempt < 3 && !written; ++attempt) {
+                if (!writer_connected()) break;
+                written = try_in_transaction(one, failure);
+                if (!written && failure == SqlFailure::Failed) break;
+            }
+            if (!written) fail_write_batch(one);
+        }
+        return;
+    }
+    fail_write_batch(batch);
+}
+
+void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
+    while (true) {
+        Read operation;
+        {
+            std::unique_lock lock(read_mutex_);
+            read_ready_.wait(lock, [this] { return !reads_.empty() || stopping_; });
+            if (reads_.empty()) return;
+            operation = std::move(reads_.front());
+            reads_.pop_front();
+            queued_reads_.store(reads_.size(), std::memory_order_relaxed);
+        }
+        if (!connection || !connection->healthy()) {
+            auto reopened = factory_(false);
+            if (reopened) connection = reopened.release();
+            else connection.reset();
+        }
+        operation(connection.get());
+    }
+}
+
+void SqlStore::login(LoginRequest request, Callback<LoginResult> done) {
+    write(LoginOperation{std::move(request), std::move(done), {}});
+}
+void SqlStore::update_statistics(StatisticsRequest request, Callback<StatisticsResult> done) {
+    write(StatisticsOperation{std::move(request), std::move(done), {}});
+}
+void SqlStore::increment_counter(std::string path, Callback<CounterResult> done) {
+    write(IncrementOperation{std::move(path), std::move(done), {}});
+}
+void SqlStore::set_counter(std::string path, std::int32_t value, Callback<Outcome> done) {
+    write(SetCounterOperation{std::move(path), value, std::move(done)});
+}
+void SqlStore::seed_counters(std::vector<std::string> paths, std::int32_t value, Callback<SeedResult> done) {
+    write(SeedOperation{std::move(paths), value, std::move(done), {}});
+}
+void SqlStore::put_title_data(std::map<std::string, std::string> data, Callback<Outcome> done) {
+    write(TitleDataOperation{std::move(data), std::move(done)});
+}
+void SqlStore::create_board(std::string public_code, std::string private_hash, std::int64_t now, Callback<Outcome> done) {
+    write(CreateBoardOperation{std::move(public_code), std::move(private_hash), now, std::move(done)});
+}
+void SqlStore::write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
+                           Callback<Outcome> done) {
+    write(WriteBoardOperation{std::move(private_hash), std::move(entry), total, now, std::move(done)});
+}
+void SqlStore::add_ad(Ad ad, Callback<Outcome> done) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    write(AddAdOperation{std::move(ad), now, std::move(done)});
+}
+void SqlStore::remove_ad(std::string id, Callback<Outcome> done) { write(RemoveAdOperation{std::move(id), std::move(done)}); }
+void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> done) {
+    write(AdEventOperation{std::move(id), event, std::move(done)});
+}
+
+void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
+    read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
+        done(connection ? server::read_counter(*connection, path) : CounterResult{});
+    });
+}
+void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int64_t now, Callback<TitleDataResult> done) {
+    read([ticket_hash = std::move(ticket_hash), now, done = std::move(done)](SqlConnection* connection) {
+        done(connection ? server::read_title_data(*connection, ticket_hash, now) : TitleDataResult{});
+    });
+}
+void SqlStore::read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) {
+    read([public_code = std::move(public_code), entry = std::move(entry), done = std::move(done)](SqlConnection* connection) {
+        done(connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{});
+    });
+}
+void SqlStore::aggregate_statistic(std::string name, Callback<StatisticAggregate> done) {
+    read([name = std::move(name), done = std::move(done)](SqlConnection* connection) {
+        done(connection ? server::aggregate_statistic(*connection, name) : StatisticAggregate{});
+    });
+}
+void SqlStore::pick_ads(std::string unit, std::string format, std::string keyword, Callback<AdPickResult> done) {
+    read([unit = std::move(unit), format = std::move(format), keyword = std::move(keyword),
+          done = std::move(done)](SqlConnection* connection) {
+        done(connection ? server::pick_ads(*connection, unit, format, keyword) : AdPickResult{});
+    });
+}
+void SqlStore::report_ads(Callback<AdsReport> done) {
+    read([done = std::move(done)](SqlConnection* connection) {
+        done(connection ? server::report_ads(*connection) : AdsReport{});
+    });
+}
+
+namespace {
+
+// Keeps a second server away from a SQLite file that one server already uses: the lock goes
+// with the process, also when it is killed.
+class FileLock {
+public:
+    static engine::Result<std::shared_ptr<FileLock>> try_take(const std::filesystem::path& file) {
+        const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor < 0) return engine::Error{"cannot open " + file.string()};
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            ::close(descriptor);
+            return engine::Error{"another emblem-server is using this store (" + file.string() + " is locked)"};
+        }
+        return std::make_shared<FileLock>(descriptor);
+    }
+    explicit FileLock(int descriptor) : descriptor_(descriptor) {}
+    ~FileLock() { ::close(descriptor_); }
+
+private:
+    int descriptor_;
+};
+
+} // namespace
+
+engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
+    if (store_address.starts_with("sqlite:")) {
+        const std::filesystem::path file = store_address.substr(7);
+        if (file.empty()) return engine::Error{"--store sqlite: needs a file path"};
+        std::error_code error;
+        if (file.has_parent_path()) {
+            std::filesystem::create_directories(file.parent_path(), error);
+            if (error) return engine::Error{"cannot create " + file.parent_path().string() + ": " + error.message()};
+        }
+        auto lock = FileLock::try_take(file.string() + "-lock");
+        if (!lock) return engine::Error{lock.error()};
+        const bool full = settings.sqlite_synchronous_full;
+        std::shared_ptr<SqliteCheckpointer> checkpointer;  // made once the writer has made the file
+        ConnectionFactory factory = [file, full, lock = lock.release(), checkpointer](bool writer) mutable
+            -> engine::Result<std::unique_ptr<SqlConnection>> {
+            auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
+            if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
+            if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
+            return std::unique_ptr<SqlConnection>(connection.release());
+        };
+        auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings);
+        if (!store) return engine::Error{store.error()};
+        return std::unique_ptr<Store>(store.release());
+    }
+    ConnectionFactory factory = [store_address](bool) -> engine::Result<std::unique_ptr<SqlConnection>> {
+        auto connection = PostgresConnection::try_open(store_address);
+        if (!connection) return engine::Error{connection.error()};
+        return std::unique_ptr<SqlConnection>(connection.release());
+    };
+    auto store = SqlStore::try_open(std::move(factory), true, redact_postgres_address(store_address), settings);
+    if (!store) return engine::Error{store.error()};
+    return std::unique_ptr<Store>(store.release());
+}
+
+} // namespace emblem::server

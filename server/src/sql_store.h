@@ -1,0 +1,85 @@
+#pragma once
+// The store over SQL connections: one writer thread that gathers queued writes into one
+// transaction per batch (group commit), and a pool of reader threads.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sql_store_operations.h"
+#include "store.h"
+
+namespace emblem::server {
+
+/// Opens a connection of the store (the writer or one reader); called again after a
+/// connection breaks.
+using ConnectionFactory = std::function<engine::Result<std::unique_ptr<SqlConnection>>(bool writer)>;
+
+class SqlStore final : public Store {
+public:
+    /// Opens the writer and the readers and migrates the schema.
+    static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
+                                                              std::string description, const Settings& settings);
+    ~SqlStore() override;
+
+    void login(LoginRequest request, Callback<LoginResult> done) override;
+    void update_statistics(StatisticsRequest request, Callback<StatisticsResult> done) override;
+    void increment_counter(std::string path, Callback<CounterResult> done) override;
+    void set_counter(std::string path, std::int32_t value, Callback<Outcome> done) override;
+    void seed_counters(std::vector<std::string> paths, std::int32_t value, Callback<SeedResult> done) override;
+    void put_title_data(std::map<std::string, std::string> data, Callback<Outcome> done) override;
+    void create_board(std::string public_code, std::string private_hash, std::int64_t now, Callback<Outcome> done) override;
+    void write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
+                     Callback<Outcome> done) override;
+    void add_ad(Ad ad, Callback<Outcome> done) override;
+    void remove_ad(std::string id, Callback<Outcome> done) override;
+    void record_ad_event(std::string id, AdEvent event, Callback<Outcome> done) override;
+
+    void read_counter(std::string path, Callback<CounterResult> done) override;
+    void read_title_data(std::optional<std::string> ticket_hash, std::int64_t now, Callback<TitleDataResult> done) override;
+    void read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) override;
+    void aggregate_statistic(std::string name, Callback<StatisticAggregate> done) override;
+    void pick_ads(std::string unit, std::string format, std::string keyword, Callback<AdPickResult> done) override;
+    void report_ads(Callback<AdsReport> done) override;
+
+    void drain_and_stop() override;
+    StoreStatistics statistics() const override;
+    std::string description() const override { return description_; }
+
+private:
+    using Read = std::function<void(SqlConnection*)>;  // null: the store is unavailable
+
+    SqlStore(ConnectionFactory factory, std::string description, const Settings& settings);
+    void write(WriteOperation operation);
+    void read(Read operation);
+    void writer_loop();
+    void reader_loop(std::unique_ptr<SqlConnection> connection);
+    void execute(std::span<WriteOperation> batch);
+    bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
+    bool writer_connected();
+
+    ConnectionFactory factory_;
+    std::string description_;
+    int batch_window_microseconds_;
+    std::size_t max_batch_;
+
+    std::unique_ptr<SqlConnection> writer_;
+    std::mutex write_mutex_;
+    std::condition_variable write_ready_;
+    std::deque<WriteOperation> writes_;
+    std::mutex read_mutex_;
+    std::condition_variable read_ready_;
+    std::deque<Read> reads_;
+    bool stopping_ = false;
+    std::thread writer_thread_;
+    std::vector<std::thread> reader_threads_;
+
+    std::atomic<std::uint64_t> batches_{0}, batched_writes_{0}, failed_batches_{0};
+    std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};
+};
+
+} // namespace emblem::server

@@ -1,0 +1,450 @@
+#include "sql_store_operations.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace emblem::server {
+namespace {
+
+using engine::Error;
+using engine::Status;
+
+#define EMBLEM_SQL(variable, expression) \
+    auto variable = (expression); \
+    if (!variable) return Error{variable.error()}
+
+// Schema versions, oldest first: version N is reached by running step N-1. Columns are
+// declared so that SQLite and PostgreSQL read the same text.
+const char* const kMigrations[] = {
+    // 1: players and their tickets and statistics, title data, find counters, boards.
+    "CREATE TABLE players (id TEXT PRIMARY KEY, title_id TEXT NOT NULL, custom_id TEXT NOT NULL,"
+    " created_at BIGINT NOT NULL, UNIQUE (title_id, custom_id));"
+    "CREATE TABLE tickets (hash TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
+    " expires_at BIGINT NOT NULL);"
+    "CREATE INDEX tickets_by_expiry ON tickets (expires_at);"
+    "CREATE TABLE player_statistics (player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,"
+    " value BIGINT NOT NULL, updated_at BIGINT NOT NULL, PRIMARY KEY (player_id, name));"
+    "CREATE INDEX player_statistics_by_name ON player_statistics (name);"
+    "CREATE TABLE statistic_updates (player_id TEXT NOT NULL, at_ms BIGINT NOT NULL);"
+    "CREATE INDEX statistic_updates_by_player ON statistic_updates (player_id, at_ms);"
+    "CREATE TABLE title_data (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE counters (path TEXT PRIMARY KEY, value BIGINT NOT NULL);"
+    "CREATE TABLE boards (public_code TEXT PRIMARY KEY, private_hash TEXT NOT NULL UNIQUE, created_at BIGINT NOT NULL);"
+    "CREATE TABLE board_entries (public_code TEXT NOT NULL REFERENCES boards(public_code), entry TEXT NOT NULL,"
+    " total BIGINT NOT NULL, updated_at BIGINT NOT NULL, PRIMARY KEY (public_code, entry));",
+    // 2: house ads and their event figures.
+    "CREATE TABLE ads (id TEXT PRIMARY KEY, unit TEXT NOT NULL, format TEXT NOT NULL, image_url TEXT NOT NULL,"
+    " click_url TEXT NOT NULL, seconds INTEGER NOT NULL, keyword TEXT NOT NULL, active INTEGER NOT NULL,"
+    " created_at BIGINT NOT NULL, impressions BIGINT NOT NULL DEFAULT 0, clicks BIGINT NOT NULL DEFAULT 0,"
+    " rewards BIGINT NOT NULL DEFAULT 0);"
+    "CREATE INDEX ads_by_unit ON ads (unit, format);",
+};
+
+constexpr std::int64_t kLargest = INT32_MAX;
+
+// Counters.
+const char* const kIncrement =
+    "UPDATE counters SET value = value + $2 WHERE path = $1 AND value <= 2147483647 - $2 RETURNING value";
+const char* const kCounterForUpdate = "SELECT value FROM counters WHERE path = $1 FOR UPDATE";
+const char* const kCounterValue = "SELECT value FROM counters WHERE path = $1";
+const char* const kUpdateCounter = "UPDATE counters SET value = $2 WHERE path = $1";
+const char* const kSetCounter =
+    "INSERT INTO counters (path, value) VALUES ($1, $2) ON CONFLICT (path) DO UPDATE SET value = excluded.value";
+const char* const kSeedCounter =
+    "INSERT INTO counters (path, value) VALUES ($1, $2) ON CONFLICT (path) DO NOTHING RETURNING path";
+// Players and tickets.
+const char* const kFindPlayer = "SELECT id FROM players WHERE title_id = $1 AND custom_id = $2";
+const char* const kCreatePlayer =
+    "INSERT INTO players (id, title_id, custom_id, created_at) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (title_id, custom_id) DO NOTHING RETURNING id";
+const char* const kAddTicket = "INSERT INTO tickets (hash, player_id, expires_at) VALUES ($1, $2, $3)";
+const char* const kDropExpiredTickets =
+    "DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= $1 LIMIT 100)";
+const char* const kTicketPlayer = "SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
+const char* const kLockTicketPlayer =
+    "SELECT id FROM players WHERE id = (SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2) FOR UPDATE";
+// Statistics.
+const char* const kUpdatesInWindow =
+    "SELECT COUNT(*), MIN(at_ms) FROM statistic_updates WHERE player_id = $1 AND at_ms > $2";
+const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
+const char* const kDropOldUpdates = "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms <= $2";
+const char* const kDropOthersOldUpdates =
+    "DELETE FROM statistic_updates WHERE at_ms <= $1 AND player_id IN"
+    " (SELECT player_id FROM statistic_updates WHERE at_ms <= $1 LIMIT 20)";
+const char* const kSetStatisticLast =
+    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
+const char* const kSetStatisticSum =
+    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (player_id, name) DO UPDATE SET value ="
+    " LEAST(GREATEST(player_statistics.value + excluded.value, -2147483648), 2147483647),"
+    " updated_at = excluded.updated_at";
+const char* const kSetStatisticMax =
+    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (player_id, name) DO UPDATE SET value = GREATEST(player_statistics.value, excluded.value),"
+    " updated_at = excluded.updated_at";
+const char* const kAggregate =
+    "SELECT COUNT(*), COALESCE(SUM(value), 0), MAX(value) FROM player_statistics WHERE name = $1";
+// Title data.
+const char* const kClearTitleData = "DELETE FROM title_data";
+const char* const kAddTitleData = "INSERT INTO title_data (key, value) VALUES ($1, $2)";
+const char* const kTitleData = "SELECT key, value FROM title_data ORDER BY key";
+// Boards.
+const char* const kCreateBoard = "INSERT INTO boards (public_code, private_hash, created_at) VALUES ($1, $2, $3)";
+const char* const kBoardOfPrivate = "SELECT public_code FROM boards WHERE private_hash = $1";
+const char* const kBoardExists = "SELECT 1 FROM boards WHERE public_code = $1";
+const char* const kWriteEntry =
+    "INSERT INTO board_entries (public_code, entry, total, updated_at) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (public_code, entry) DO UPDATE SET total = excluded.total, updated_at = excluded.updated_at";
+const char* const kReadEntry = "SELECT total, updated_at FROM board_entries WHERE public_code = $1 AND entry = $2";
+// Ads.
+const char* const kAddAd =
+    "INSERT INTO ads (id, unit, format, image_url, click_url, seconds, keyword, active, created_at)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, 1, $8)";
+const char* const kRemoveAd = "UPDATE ads SET active = 0 WHERE id = $1 AND active = 1 RETURNING id";
+const char* const kCountImpressions = "UPDATE ads SET impressions = impressions + $2 WHERE id = $1 RETURNING id";
+const char* const kCountClicks = "UPDATE ads SET clicks = clicks + $2 WHERE id = $1 RETURNING id";
+const char* const kCountRewards = "UPDATE ads SET rewards = rewards + $2 WHERE id = $1 RETURNING id";
+const char* const kPickAds =
+    "SELECT id, unit, format, image_url, click_url, seconds, keyword FROM ads"
+    " WHERE unit = $1 AND format = $2 AND active = 1 AND (keyword = '' OR keyword = $3) ORDER BY id";
+const char* const kReportAds =
+    "SELECT id, unit, format, image_url, click_url, seconds, keyword, impressions, clicks, rewards, active"
+    " FROM ads ORDER BY created_at, id";
+
+std::int64_t integer(const SqlValue& value) { return sql_integer(value).value_or(0); }
+
+// The increments of one counter in a batch share one UPDATE; each request gets its own value
+// of the range that UPDATE added.
+Status run_increments(SqlConnection& connection, std::map<std::string, std::vector<IncrementOperation*>>& by_path) {
+    if (by_path.empty()) return {};
+    std::vector<SqlParameters> sets;
+    sets.reserve(by_path.size());
+    for (const auto& [path, operations] : by_path)
+        sets.push_back({path, static_cast<std::int64_t>(operations.size())});
+    EMBLEM_SQL(results, connection.run_many(kIncrement, sets));
+    std::size_t index = 0;
+    for (auto& [path, operations] : by_path) {
+        const SqlRows& rows = results.value()[index++];
+        const auto count = static_cast<std::int64_t>(operations.size());
+        if (!rows.empty()) {
+            const std::int64_t last = integer(rows[0][0]);
+            for (std::int64_t i = 0; i < count; ++i)
+                operations[i]->result = {Outcome::Ok, static_cast<std::int32_t>(last - count + 1 + i)};
+            continue;
+        }
+        // Absent, or the whole range does not fit: take what fits, one by one, in order.
+        EMBLEM_SQL(current, connection.run(kCounterForUpdate, {path}));
+        if (current.value().empty()) {
+            for (auto* operation : operations) operation->result = {Outcome::NotFound, 0};
+            continue;
+        }
+        std::int64_t value = integer(current.value()[0][0]);
+        const std::int64_t start = value;
+        for (auto* operation : operations) {
+            if (value >= kLargest) operation->result = {Outcome::Overflow, 0};
+            else operation->result = {Outcome::Ok, static_cast<std::int32_t>(++value)};
+        }
+        if (value != start) {
+            EMBLEM_SQL(updated, connection.run(kUpdateCounter, {path, value}));
+        }
+    }
+    return {};
+}
+
+Status run_ad_events(SqlConnection& connection, std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>>& by_ad) {
+    for (auto& [key, operations] : by_ad) {
+        const char* sql = key.second == AdEvent::Impression ? kCountImpressions
+                          : key.second == AdEvent::Click    ? kCountClicks
+                                                            : kCountRewards;
+        EMBLEM_SQL(rows, connection.run(sql, {key.first, static_cast<std::int64_t>(operations.size())}));
+        const Outcome outcome = rows.value().empty() ? Outcome::NotFound : Outcome::Ok;
+        for (auto* operation : operations) operation->result = outcome;
+    }
+    return {};
+}
+
+Status run(SqlConnection& connection, LoginOperation& operation) {
+    const LoginRequest& request = operation.request;
+    EMBLEM_SQL(found, connection.run(kFindPlayer, {request.title_id, request.custom_id}));
+    std::string player_id;
+    bool created = false;
+    if (!found.value().empty()) {
+        player_id = sql_text(found.value()[0][0]);
+    } else if (!request.create_account) {
+        operation.result = {Outcome::NotFound, {}, false};
+        return {};
+    } else {
+        EMBLEM_SQL(inserted, connection.run(kCreatePlayer, {request.new_player_id, request.title_id, request.custom_id, request.now}));
+        if (!inserted.value().empty()) {
+            player_id = request.new_player_id;
+            created = true;
+        } else {
+            // Another server created the same device's player at the same moment.
+            EMBLEM_SQL(again, connection.run(kFindPlayer, {request.title_id, request.custom_id}));
+            if (again.value().empty()) return Error{"login: the player vanished"};
+            player_id = sql_text(again.value()[0][0]);
+        }
+    }
+    EMBLEM_SQL(expired, connection.run(kDropExpiredTickets, {request.now}));
+    EMBLEM_SQL(ticket, connection.run(kAddTicket, {request.ticket_hash, player_id, request.expires_at}));
+    operation.result = {Outcome::Ok, player_id, created};
+    return {};
+}
+
+Status run(SqlConnection& connection, StatisticsOperation& operation) {
+    const StatisticsRequest& request = operation.request;
+    EMBLEM_SQL(player, connection.run(kLockTicketPlayer, {request.ticket_hash, request.now_ms / 1000}));
+    if (player.value().empty()) {
+        operation.result = {Outcome::Unauthorized, 0, 0};
+        return {};
+    }
+    const std::string player_id = sql_text(player.value()[0][0]);
+    const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
+    const std::int64_t window_start = request.now_ms - window_ms;
+    EMBLEM_SQL(window, connection.run(kUpdatesInWindow, {player_id, window_start}));
+    const std::int64_t in_window = integer(window.value()[0][0]);
+    if (in_window >= request.window_limit) {
+        const std::int64_t oldest = integer(window.value()[0][1]);
+        const std::int64_t wait_ms = oldest + window_ms - request.now_ms;
+        operation.result = {Outcome::RateLimited, 0, static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
+        return {};
+    }
+    EMBLEM_SQL(dropped, connection.run(kDropOldUpdates, {player_id, window_start}));
+    EMBLEM_SQL(added, connection.run(kAddUpdate, {player_id, request.now_ms}));
+    for (const auto& statistic : request.statistics) {
+        const char* sql = statistic.aggregation == Aggregation::Sum   ? kSetStatisticSum
+                          : statistic.aggregation == Aggregation::Max ? kSetStatisticMax
+                                                                      : kSetStatisticLast;
+        EMBLEM_SQL(set, connection.run(sql, {player_id, statistic.name, static_cast<std::int64_t>(statistic.value),
+                                             request.now_ms / 1000}));
+    }
+    // Players who stopped playing leave their last updates behind; sweep a few each time.
+    if ((request.now_ms & 15) == 0) {
+        EMBLEM_SQL(swept, connection.run(kDropOthersOldUpdates, {window_start}));
+    }
+    operation.result = {Outcome::Ok, static_cast<int>(request.statistics.size()), 0};
+    return {};
+}
+
+Status run(SqlConnection& connection, SetCounterOperation& operation) {
+    EMBLEM_SQL(set, connection.run(kSetCounter, {operation.path, static_cast<std::int64_t>(operation.value)}));
+    operation.result = Outcome::Ok;
+    return {};
+}
+
+Status run(SqlConnection& connection, SeedOperation& operation) {
+    std::vector<SqlParameters> sets;
+    sets.reserve(operation.paths.size());
+    for (const auto& path : operation.paths) sets.push_back({path, static_cast<std::int64_t>(operation.value)});
+    EMBLEM_SQL(results, connection.run_many(kSeedCounter, sets));
+    int created = 0;
+    for (const auto& rows : results.value()) created += rows.empty() ? 0 : 1;
+    operation.result = {Outcome::Ok, created};
+    return {};
+}
+
+Status run(SqlConnection& connection, TitleDataOperation& operation) {
+    EMBLEM_SQL(cleared, connection.run(kClearTitleData, {}));
+    std::vector<SqlParameters> sets;
+    for (const auto& [key, value] : operation.data) sets.push_back({key, value});
+    if (!sets.empty()) {
+        EMBLEM_SQL(added, connection.run_many(kAddTitleData, sets));
+    }
+    operation.result = Outcome::Ok;
+    return {};
+}
+
+Status run(SqlConnection& connection, CreateBoardOperation& operation) {
+    EMBLEM_SQL(created, connection.run(kCreateBoard, {operation.public_code, operation.private_hash, operation.now}));
+    operation.result = Outcome::Ok;
+    return {};
+}
+
+Status run(SqlConnection& connection, WriteBoardOperation& operation) {
+    EMBLEM_SQL(board, connection.run(kBoardOfPrivate, {operation.private_hash}));
+    if (board.value().empty()) {
+        operation.result = Outcome::NotFound;
+        return {};
+    }
+    EMBLEM_SQL(written, connection.run(kWriteEntry, {sql_text(board.value()[0][0]), operation.entry, operation.total, operation.now}));
+    operation.result = Outcome::Ok;
+    return {};
+}
+
+Status run(SqlConnection& connection, AddAdOperation& operation) {
+    const Ad& ad = operation.ad;
+    EMBLEM_SQL(added, connection.run(kAddAd, {ad.id, ad.unit, ad.format, ad.image_url, ad.click_url,
+                                              static_cast<std::int64_t>(ad.seconds), ad.keyword, operation.now}));
+    operation.result = Outcome::Ok;
+    return {};
+}
+
+Status run(SqlConnection& connection, RemoveAdOperation& operation) {
+    EMBLEM_SQL(removed, connection.run(kRemoveAd, {operation.id}));
+    operation.result = removed.value().empty() ? Outcome::NotFound : Outcome::Ok;
+    return {};
+}
+
+// Increments and ad events are run together before the rest; they never reach here.
+Status run(SqlConnection&, IncrementOperation&) { return {}; }
+Status run(SqlConnection&, AdEventOperation&) { return {}; }
+
+Ad ad_of(const SqlRow& row) {
+    Ad ad;
+    ad.id = sql_text(row[0]);
+    ad.unit = sql_text(row[1]);
+    ad.format = sql_text(row[2]);
+    ad.image_url = sql_text(row[3]);
+    ad.click_url = sql_text(row[4]);
+    ad.seconds = static_cast<int>(integer(row[5]));
+    ad.keyword = sql_text(row[6]);
+    return ad;
+}
+
+} // namespace
+
+int latest_schema_version() { return static_cast<int>(std::size(kMigrations)); }
+
+const char* schema_step(int step) { return kMigrations[step]; }
+
+engine::Status migrate_schema(SqlConnection& connection, bool postgres) {
+    if (auto status = connection.begin_write(); !status) return status;
+    auto fail = [&connection](const std::string& message) -> Status {
+        connection.rollback();
+        return Error{message};
+    };
+    // Two servers starting on one database at once: the second waits for the first.
+    if (postgres)
+        if (auto status = connection.execute("SELECT pg_advisory_xact_lock(74050001)"); !status) return fail(status.error());
+    if (auto status = connection.execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !status)
+        return fail(status.error());
+    static const char* const kVersion = "SELECT version FROM schema_version";
+    auto rows = connection.run(kVersion, {});
+    if (!rows) return fail(rows.error());
+    int version = 0;
+    if (rows.value().empty()) {
+        static const char* const kFirst = "INSERT INTO schema_version (version) VALUES (0)";
+        if (auto inserted = connection.run(kFirst, {}); !inserted) return fail(inserted.error());
+    } else {
+        version = static_cast<int>(integer(rows.value()[0][0]));
+    }
+    if (version > latest_schema_version())
+        return fail("the store's schema version " + std::to_string(version) + " is newer than this server's (" +
+                    std::to_string(latest_schema_version()) + "): run a newer emblem-server");
+    for (; version < latest_schema_version(); ++version)
+        if (auto status = connection.execute(kMigrations[version]); !status)
+            return fail("schema step " + std::to_string(version + 1) + ": " + status.error());
+    static const char* const kSetVersion = "UPDATE schema_version SET version = $1";
+    if (auto updated = connection.run(kSetVersion, {static_cast<std::int64_t>(version)}); !updated) return fail(updated.error());
+    return connection.commit();
+}
+
+engine::Status run_write_batch(SqlConnection& connection, std::span<WriteOperation> batch) {
+    // Sorted by key, so that two servers sharing a database take row locks in the same order.
+    std::map<std::string, std::vector<IncrementOperation*>> increments;
+    std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>> ad_events;
+    for (auto& operation : batch) {
+        if (auto* increment = std::get_if<IncrementOperation>(&operation)) increments[increment->path].push_back(increment);
+        else if (auto* event = std::get_if<AdEventOperation>(&operation)) ad_events[{event->id, event->event}].push_back(event);
+    }
+    if (auto status = run_increments(connection, increments); !status) return status;
+    if (auto status = run_ad_events(connection, ad_events); !status) return status;
+    for (auto& operation : batch) {
+        auto status = std::visit([&connection](auto& typed) { return run(connection, typed); }, operation);
+        if (!status) return status;
+    }
+    return {};
+}
+
+void fail_write_batch(std::span<WriteOperation> batch) {
+    for (auto& operation : batch) {
+        std::visit([](auto& typed) {
+            if constexpr (std::is_same_v<decltype(typed.result), Outcome>) typed.result = Outcome::Unavailable;
+            else typed.result = {};
+        }, operation);
+    }
+}
+
+void complete_write_batch(std::span<WriteOperation> batch) {
+    for (auto& operation : batch)
+        std::visit([](auto& typed) { if (typed.done) typed.done(std::move(typed.result)); }, operation);
+}
+
+CounterResult read_counter(SqlConnection& connection, const std::string& path) {
+    auto rows = connection.run(kCounterValue, {path});
+    if (!rows) return {Outcome::Unavailable, 0};
+    if (rows.value().empty()) return {Outcome::NotFound, 0};
+    return {Outcome::Ok, static_cast<std::int32_t>(integer(rows.value()[0][0]))};
+}
+
+TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash, std::int64_t now) {
+    TitleDataResult result;
+    if (ticket_hash) {
+        auto player = connection.run(kTicketPlayer, {*ticket_hash, now});
+        if (!player) return result;
+        if (player.value().empty()) {
+            result.outcome = Outcome::Unauthorized;
+            return result;
+        }
+    }
+    auto rows = connection.run(kTitleData, {});
+    if (!rows) return result;
+    for (const auto& row : rows.value()) result.data[sql_text(row[0])] = sql_text(row[1]);
+    result.outcome = Outcome::Ok;
+    return result;
+}
+
+BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry) {
+    BoardReadResult result;
+    auto board = connection.run(kBoardExists, {public_code});
+    if (!board) return result;
+    if (board.value().empty()) {
+        result.outcome = Outcome::NotFound;
+        return result;
+    }
+    auto rows = connection.run(kReadEntry, {public_code, entry});
+    if (!rows) return result;
+    if (!rows.value().empty()) result.entry = BoardEntry{integer(rows.value()[0][0]), integer(rows.value()[0][1])};
+    result.outcome = Outcome::Ok;
+    return result;
+}
+
+StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name) {
+    StatisticAggregate result;
+    auto rows = connection.run(kAggregate, {name});
+    if (!rows || rows.value().empty()) return result;
+    const SqlRow& row = rows.value()[0];
+    result.players = integer(row[0]);
+    result.sum = integer(row[1]);
+    if (!std::holds_alternative<std::monostate>(row[2])) result.max = integer(row[2]);
+    result.outcome = Outcome::Ok;
+    return result;
+}
+
+AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format, const std::string& keyword) {
+    AdPickResult result;
+    auto rows = connection.run(kPickAds, {unit, format, keyword});
+    if (!rows) return result;
+    for (const auto& row : rows.value()) result.candidates.push_back(ad_of(row));
+    result.outcome = Outcome::Ok;
+    return result;
+}
+
+AdsReport report_ads(SqlConnection& connection) {
+    AdsReport result;
+    auto rows = connection.run(kReportAds, {});
+    if (!rows) return result;
+    for (const auto& row : rows.value()) {
+        Ad ad = ad_of(row);
+        ad.impressions = integer(row[7]);
+        ad.clicks = integer(row[8]);
+        ad.rewards = integer(row[9]);
+        ad.active = integer(row[10]) != 0;
+        result.ads.push_back(std::move(ad));
+    }
+    result.outcome = Outcome::Ok;
+    return result;
+}
+
+} // namespace emblem::server

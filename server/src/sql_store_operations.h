@@ -1,0 +1,104 @@
+#pragma once
+// The store's operations written once against SqlConnection, for SQLite and PostgreSQL alike.
+// A returned failure means the SQL failed (the transaction must be rolled back); what the
+// operation found (not found, unauthorised, ...) is in its result.
+#include <map>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "sql_connection.h"
+#include "store.h"
+
+namespace emblem::server {
+
+/// The newest schema version this server knows.
+int latest_schema_version();
+/// The SQL of the step from schema version `step` to `step` + 1 (for the upgrade tests).
+const char* schema_step(int step);
+/// Creates the schema or brings an older one up to date, in one transaction.
+engine::Status migrate_schema(SqlConnection& connection, bool postgres);
+
+struct LoginOperation {
+    LoginRequest request;
+    Callback<LoginResult> done;
+    LoginResult result;
+};
+struct StatisticsOperation {
+    StatisticsRequest request;
+    Callback<StatisticsResult> done;
+    StatisticsResult result;
+};
+struct IncrementOperation {
+    std::string path;
+    Callback<CounterResult> done;
+    CounterResult result;
+};
+struct SetCounterOperation {
+    std::string path;
+    std::int32_t value = 0;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+struct SeedOperation {
+    std::vector<std::string> paths;
+    std::int32_t value = 0;
+    Callback<SeedResult> done;
+    SeedResult result;
+};
+struct TitleDataOperation {
+    std::map<std::string, std::string> data;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+struct CreateBoardOperation {
+    std::string public_code, private_hash;
+    std::int64_t now = 0;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+struct WriteBoardOperation {
+    std::string private_hash, entry;
+    std::int64_t total = 0, now = 0;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+struct AddAdOperation {
+    Ad ad;
+    std::int64_t now = 0;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+struct RemoveAdOperation {
+    std::string id;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+struct AdEventOperation {
+    std::string id;
+    AdEvent event = AdEvent::Impression;
+    Callback<Outcome> done;
+    Outcome result = Outcome::Unavailable;
+};
+
+using WriteOperation = std::variant<LoginOperation, StatisticsOperation, IncrementOperation, SetCounterOperation,
+                                    SeedOperation, TitleDataOperation, CreateBoardOperation, WriteBoardOperation,
+                                    AddAdOperation, RemoveAdOperation, AdEventOperation>;
+
+/// Runs a batch of writes inside the caller's transaction: the increments of one counter
+/// become one UPDATE, the events of one ad one UPDATE per kind; the rest run in order.
+engine::Status run_write_batch(SqlConnection& connection, std::span<WriteOperation> batch);
+/// Marks every operation of the batch as failed (the store is unavailable).
+void fail_write_batch(std::span<WriteOperation> batch);
+/// Runs each operation's callback with its result.
+void complete_write_batch(std::span<WriteOperation> batch);
+
+CounterResult read_counter(SqlConnection& connection, const std::string& path);
+TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash, std::int64_t now);
+BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry);
+StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name);
+AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format, const std::string& keyword);
+AdsReport report_ads(SqlConnection& connection);
+
+} // namespace emblem::server
