@@ -17,6 +17,7 @@
 #include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
+#include "engine/web/late_sounds.h"
 #include "engine/web/picture_loader.h"
 #include "engine/web/sync_schedule.h"
 #include "engine/web/watched_prefs.h"
@@ -30,6 +31,11 @@ namespace {
 constexpr const char* kGameFolder = "/game";
 // Captures are handed to the player as downloads, not kept in the store's folder.
 constexpr const char* kCaptureFolder = "/captures";
+// The music is left out of the first download (the largest file of the data package; sound
+// cannot start before the player's first touch anyway) and fetched after the first frame.
+constexpr const char* kLateMusic = "sounds/music.wav";
+// A fetch of the music that got no answer is tried again after this long.
+constexpr double kMusicRetry = 5;
 // A frame that comes after a stall (a slow device, a debugger) moves time by this much at most.
 constexpr double kLongestFrame = 0.1;
 
@@ -43,6 +49,9 @@ struct WebGame {
     engine::web::WatchedPrefs* prefs = nullptr;   // owned by the engine
     std::unique_ptr<engine::sdl::Window> window;
     std::unique_ptr<engine::web::PictureLoader> pictures;
+    engine::web::LateSounds* sounds = nullptr;   // owned by the engine's audio; null when silent
+    enum class Music { NotAsked, Fetching, Arrived, Failed } music = Music::NotAsked;
+    double music_retry_at = 0;
     engine::web::SyncSchedule sync;
     std::unique_ptr<ConsoleSession> console;   // the page's tests and figures ask through it
     std::optional<Clock::time_point> last_frame;
@@ -126,6 +135,11 @@ void OpenConsole(WebGame& web) {
         return {std::string(kOutcomes[static_cast<int>(web.transfer->outcome())]) + " " +
                 std::to_string(web.transfer->status()) + " " + std::to_string(web.transfer->text().size())};
     });
+    web.console->add_command("music", [&web](std::string_view) -> std::vector<std::string> {
+        static constexpr const char* kStates[] = {"not-asked", "fetching", "arrived", "failed"};
+        return {std::string(kStates[static_cast<int>(web.music)]) + " waiting " +
+                std::to_string(web.sounds ? web.sounds->waiting() : 0)};
+    });
     web.console->add_command("store", [&web](std::string_view) -> std::vector<std::string> {
         return {"changes " + std::to_string(web.prefs->changes()) + " stored " + std::to_string(web.sync.stored()) +
                 (web.sync.copying() ? " copying" : "")};
@@ -194,16 +208,47 @@ bool StartGame(WebGame& web) {
     web.pictures = std::make_unique<engine::web::PictureLoader>(
         engine, std::filesystem::path(kGameFolder) / "catalogue" / "pictures", "content/pictures/",
         [](const std::string& url, auto done) {
-            web::fetch_picture(url, std::move(done));
+            web::fetch_bytes(url, std::move(done));
         });
 
     // The browser lets sound play once the player first touches the page.
-    engine::sdl::install_mixer_output(engine);
+    if (auto output = engine::sdl::try_open_mixer_output()) {
+        auto late = std::make_unique<engine::web::LateSounds>(output.release());
+        web.sounds = late.get();
+        engine.audio().set_output(std::move(late));
+    } else {
+        std::fprintf(stderr, "emblem: no audio device (%s); the game runs silent\n", output.error().c_str());
+    }
     engine.start();
     OpenConsole(web);
     // A new store (and the device identifier beside it) goes to IndexedDB at once.
     CopyStore(web);
     return true;
+}
+
+// Fetches the music into the game's folder, where the audio looks for it.
+void FetchMusic(WebGame& web) {
+    web.music = WebGame::Music::Fetching;
+    web::fetch_bytes(kLateMusic, [&web](engine::web::Fetched fetched) {
+        if (fetched.status == 0) {
+            web.music = WebGame::Music::NotAsked;
+            web.music_retry_at = web.clock + kMusicRetry;
+            return;
+        }
+        const std::filesystem::path file = std::filesystem::path(kGameFolder) / kLateMusic;
+        const std::filesystem::path partial = file.string() + ".partial";
+        std::error_code error;
+        if (fetched.status < 200 || fetched.status >= 300 || fetched.bytes.rfind("RIFF", 0) != 0) {
+            web.game.engine->log().warning(std::string("the music (") + kLateMusic + ") did not come: HTTP " +
+                                           std::to_string(fetched.status));
+            web.music = WebGame::Music::Failed;
+            return;
+        }
+        // Written beside it, then renamed: the audio never opens half a file.
+        std::ofstream(partial, std::ios::binary).write(fetched.bytes.data(), static_cast<std::streamsize>(fetched.bytes.size()));
+        std::filesystem::rename(partial, file, error);
+        web.music = error ? WebGame::Music::Failed : WebGame::Music::Arrived;
+    });
 }
 
 void HandCapturesOver() {
@@ -259,6 +304,8 @@ void Frame(void* argument) {
         window.draw_frame();
     }
     HandCapturesOver();
+    if (web.music == WebGame::Music::NotAsked && web.clock >= web.music_retry_at) FetchMusic(web);
+    if (web.sounds) web.sounds->start_arrived();
     if (web.store_kept && web.sync.due(web.prefs->changes(), web.clock)) CopyStore(web);
 }
 

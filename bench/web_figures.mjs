@@ -7,7 +7,8 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { Browser, PHONE } from '../web/tests/game-page.mjs';
-import { serve } from '../web/tests/serve.mjs';
+import { existsSync } from 'node:fs';
+import { serve, serveWithEmblemServer } from '../web/tests/serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -26,7 +27,11 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const wasm = sizes('emblem.wasm');
 console.log(`emblem.wasm: ${mb(wasm.raw)} raw, ${mb(wasm.gzip)} gzipped`);
 
-const server = await serve(site);
+// emblem-server's --web when it is built (the game's services answer beside the page), else a
+// plain static server.
+const serverBinary = process.env.EMBLEM_SERVER || path.join(here, '../build/emblem-server');
+const server = existsSync(serverBinary) ? await serveWithEmblemServer(site, serverBinary) : await serve(site);
+console.log(`served by ${existsSync(serverBinary) ? 'emblem-server --web' : 'a static file server'}`);
 const browser = await new Browser().start();
 try {
   // Cold loads: a new browser context each time (nothing cached, no service worker).
@@ -36,13 +41,14 @@ try {
     const context = await browser.browser.createBrowserContext();
     const page = await context.newPage();
     await page.setViewport(PHONE);
-    const before = server.requests.length;
+    const asked = [];
+    page.on('request', (request) => asked.push(new URL(request.url()).pathname));
     await page.goto(server.url);
     await page.waitForFunction(() => window.emblemFirstFrame !== undefined, { timeout: 30000 });
     firstFrames.push(await page.evaluate(() => window.emblemFirstFrame));
     if (!firstScreen) {
       // What the first screen needed: every file asked for up to its first frame, once.
-      const files = [...new Set(server.requests.slice(before).map((p) => (p === '/' ? 'index.html' : p.slice(1))))];
+      const files = [...new Set(asked.map((p) => (p === '/' ? 'index.html' : p.slice(1))))];
       const needed = files.filter((f) => f !== 'sw.js' && statSync(path.join(site, f), { throwIfNoEntry: false }));
       firstScreen = needed.map(sizes).reduce((a, b) => ({ raw: a.raw + b.raw, gzip: a.gzip + b.gzip }), { raw: 0, gzip: 0 });
       console.log(`first screen: ${needed.length} files, ${mb(firstScreen.raw)} raw, ${mb(firstScreen.gzip)} gzipped (${needed.join(' ')})`);
@@ -61,7 +67,9 @@ try {
     await game.page.screenshot({ path: path.join(shots, name) });
     console.log(`screenshot: ${path.join(shots, name)}`);
   };
+  await new Promise((resolve) => setTimeout(resolve, 500));
   await shoot('01-first-launch.png');
+  await game.acceptConsent();
   await game.touch('/MainMenu/PanelWelcome/Card/ButtonContinue');
   await game.touch('/MainMenu/ButtonClassic');
   await game.screen(3);

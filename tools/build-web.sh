@@ -52,7 +52,7 @@ bash web/libraries.sh "$out/deps"
 echo "build-web: building the game"
 cmake -S . -B "$out/game" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/web/toolchain.cmake" \
   -DEMBLEM_WEB_DEPS="$out/deps/prefix" -DEMBLEM_HOST_BUILD="$host" -DEMBLEM_WEB_SITE="$out/site" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DEMBLEM_BUILD_BENCH=OFF -DEMBLEM_BUILD_CONTENT=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF -DEMBLEM_BUILD_BENCH=OFF -DEMBLEM_BUILD_CONTENT=OFF >/dev/null
 cmake --build "$out/game" -j "$jobs" --target emblem_web_game
 
 echo "build-web: the web game is in $out/site ($(( $(date +%s) - started )) s)"

@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 foreach(file index.html manifest.webmanifest page.js)
   configure_file("${PAGE}/${file}" "${SITE}/${file}" COPYONLY)
 endforeach()
-set(shell index.html page.js manifest.webmanifest emblem.js emblem.wasm emblem.data
+set(shell index.html page.js manifest.webmanifest emblem.js emblem.wasm emblem.data sounds/music.wav
     icons/icon-180.png icons/icon-192.png icons/icon-512.png icons/icon-maskable-512.png)
 set(digests "")
 foreach(file IN LISTS shell)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the web game links, for WebAssembly, from Debian's own source packages:
 # SDL2, freetype, SDL2_ttf, SDL2_image (its stb back end, SVG), SDL2_mixer (WAV), SQLite,
-# pugixml and nlohmann-json. Each is built once into DEPS/prefix; a library whose stamp
+# pugixml, nlohmann-json and utf8proc. Each is built once into DEPS/prefix; a library whose stamp
 # matches its source version and this recipe is not built again.
 #
 #   bash web/libraries.sh DEPS_FOLDER
@@ -13,7 +13,7 @@ prefix="$deps/prefix"
 sources="$deps/sources"
 mkdir -p "$prefix" "$sources"
 # Raise a library's number when its recipe below changes: it is built again.
-declare -A recipes=([sdl2]=4 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=3 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4)
+declare -A recipes=([sdl2]=4 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=3 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4 [utf8proc]=1)
 export NODE_PATH=/usr/share/nodejs
 
 # The source package's folder, fetched with apt-get source once.
@@ -99,6 +99,18 @@ build_pugixml() {
   cmake_library pugixml "$1" -DPUGIXML_BUILD_TESTS=OFF
 }
 
+build_utf8proc() {
+  cmake_library utf8proc "$1" -DUTF8PROC_ENABLE_TESTING=OFF -DUTF8PROC_INSTALL=ON
+  cat >"$prefix/lib/pkgconfig/libutf8proc.pc" <<PC
+prefix=$prefix
+Name: libutf8proc
+Description: utf8proc for the web game
+Version: $(basename "$(dirname "$1")" | sed 's/^utf8proc-//')
+Libs: -L\${prefix}/lib -lutf8proc
+Cflags: -I\${prefix}/include
+PC
+}
+
 build_nlohmann_json() {
   cmake_library nlohmann_json "$1" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
@@ -143,7 +155,7 @@ library freetype freetype &
 fonts=$!
 library sqlite sqlite3 &
 sql=$!
-{ library pugixml pugixml && library nlohmann_json nlohmann-json3; } &
+{ library pugixml pugixml && library nlohmann_json nlohmann-json3 && library utf8proc utf8proc; } &
 others=$!
 finish "$sdl"
 library sdl2_image libsdl2-image &

@@ -13,6 +13,12 @@
     printErr: function (text) { console.error(text); },
     onFirstFrame: function () {
       cover.hidden = true;
+      // The offline copy is made once the first screen is up, not in its way.
+      if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+        navigator.serviceWorker.register('sw.js').catch(function (error) {
+          console.warn('emblem: no offline play: ' + error);
+        });
+      }
       window.emblemFirstFrame = performance.now();
       performance.mark('emblem-first-frame');
     },
@@ -34,14 +40,6 @@
   document.addEventListener('visibilitychange', function () { tell(document.hidden); });
   window.addEventListener('pagehide', function () { tell(true); });
   window.addEventListener('pageshow', function (event) { if (event.persisted) tell(false); });
-
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function (error) {
-        console.warn('emblem: no offline play: ' + error);
-      });
-    });
-  }
 
   const script = document.createElement('script');
   script.src = 'emblem.js';

@@ -63,12 +63,12 @@ EM_JS(void, js_mark_first_frame, (), {
 });
 // clang-format on
 
-struct PictureFetch {
+struct BytesFetch {
     std::function<void(engine::web::Fetched)> done;
 };
 
-void on_picture_over(emscripten_fetch_t* fetch) {
-    std::unique_ptr<PictureFetch> request(static_cast<PictureFetch*>(fetch->userData));
+void on_bytes_over(emscripten_fetch_t* fetch) {
+    std::unique_ptr<BytesFetch> request(static_cast<BytesFetch*>(fetch->userData));
     engine::web::Fetched fetched;
     fetched.status = fetch->status;
     if (fetch->status >= 200 && fetch->status < 300 && fetch->data)
@@ -88,17 +88,17 @@ void start_copying_store(std::function<void(bool ok)> done) {
     js_copy_store();
 }
 
-void fetch_picture(const std::string& url, std::function<void(engine::web::Fetched)> done) {
+void fetch_bytes(const std::string& url, std::function<void(engine::web::Fetched)> done) {
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
     std::copy_n("GET", 4, attributes.requestMethod);
     attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
     attributes.timeoutMSecs = 20000;
-    attributes.onsuccess = on_picture_over;
-    attributes.onerror = on_picture_over;
-    attributes.userData = new PictureFetch{std::move(done)};
+    attributes.onsuccess = on_bytes_over;
+    attributes.onerror = on_bytes_over;
+    attributes.userData = new BytesFetch{std::move(done)};
     if (!emscripten_fetch(&attributes, url.c_str())) {
-        std::unique_ptr<PictureFetch> request(static_cast<PictureFetch*>(attributes.userData));
+        std::unique_ptr<BytesFetch> request(static_cast<BytesFetch*>(attributes.userData));
         request->done(engine::web::Fetched{});
     }
 }

@@ -22,8 +22,8 @@ std::string store_error();
 /// Starts copying kStoreFolder to IndexedDB; `done(ok)` is called when it is over.
 void start_copying_store(std::function<void(bool ok)> done);
 
-/// Fetches `url` (relative to the page) into memory.
-void fetch_picture(const std::string& url, std::function<void(engine::web::Fetched)> done);
+/// Fetches `url` (relative to the page) into memory: pictures, the music.
+void fetch_bytes(const std::string& url, std::function<void(engine::web::Fetched)> done);
 
 /// The page's origin, e.g. "https://example.org:8443".
 std::string page_origin();

@@ -6,17 +6,20 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Browser, PHONE } from './game-page.mjs';
-import { serve } from './serve.mjs';
+import { serveWithEmblemServer } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.EMBLEM_WEB_SITE || path.join(here, '../../build-web/site');
-const reference = path.join(here, 'reference/welcome-360x640.png');
+const reference = path.join(here, 'reference/first-launch-360x640.png');
+// The page is served as in production: by emblem-server's --web, beside the online services.
+const serverBinary = process.env.EMBLEM_SERVER || path.join(here, '../../build/emblem-server');
 
 let server;
 let browser;
 before(async () => {
   assert.ok(existsSync(path.join(site, 'emblem.wasm')), `no web game in ${site}: run tools/build-web.sh`);
-  server = await serve(site);
+  assert.ok(existsSync(serverBinary), `no ${serverBinary}: build the game natively, or set EMBLEM_SERVER`);
+  server = await serveWithEmblemServer(site, serverBinary);
   browser = await new Browser().start();
 });
 after(async () => {
@@ -43,10 +46,12 @@ async function spellAnswer(game) {
   return answer;
 }
 
-test('first launch: clean load, the welcome panel, sharp at the pixel ratio, sound on the first touch', async () => {
+test('first launch: clean load, consent and welcome panels, sharp at the pixel ratio, sound on the first touch', async () => {
   const game = await browser.open(server.url);
   await game.load();
   assert.equal(await game.one('active MenuManager.panelWelcome'), 'true');
+  await game.until('the consent service to answer', async () => (await game.ask('ads'))[0] !== 'consent unknown form=hidden', 5000);
+  assert.ok(await game.acceptConsent(), 'emblem-server asks for consent at the first launch');
   const canvas = await game.page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
@@ -57,6 +62,8 @@ test('first launch: clean load, the welcome panel, sharp at the pixel ratio, sou
 
   await game.touch('/MainMenu/PanelWelcome/Card/ButtonContinue');
   await game.until('the welcome panel to close', async () => (await game.one('active MenuManager.panelWelcome')) === 'false');
+  // The music came after the first frame and started.
+  await game.until('the music', async () => (await game.one('music')) === 'arrived waiting 0');
   const audio = await game.page.evaluate(() => Module.SDL2?.audioContext?.state);
   assert.equal(audio, 'running');
   // A page that scrolls or zooms would have moved.
@@ -68,7 +75,8 @@ test('first launch: clean load, the welcome panel, sharp at the pixel ratio, sou
 test('a logo found by touch survives a reload and a browser restart; pictures come as the grid needs them', async () => {
   let game = await browser.open(server.url);
   await game.load();
-  const firstRequests = server.requests.filter((p) => p.startsWith('/content/pictures/')).length;
+  await game.acceptConsent();
+  const firstRequests = game.requests.filter((p) => p.startsWith('/content/pictures/')).length;
   assert.equal(firstRequests, 0, 'the first screen fetches no catalogue picture');
   await game.touch('/MainMenu/ButtonClassic');
   await game.screen(3);
@@ -151,7 +159,7 @@ test('once visited, the game plays offline', async () => {
   await game.load();
   await game.page.evaluate(() => navigator.serviceWorker.ready);
   await game.until('the service worker to take the page', () => game.page.evaluate(() => !!navigator.serviceWorker.controller));
-  server.offline(true);
+  await server.offline(true);
   try {
     await game.load({ reload: true });
     assert.equal(await game.one('pref LogosFindCountTotal'), '1');
@@ -162,7 +170,7 @@ test('once visited, the game plays offline', async () => {
     await game.screen(4);
     await game.until('the kept pictures', async () => Number((await game.one('pictures')).split(' ')[1]) >= 8);
   } finally {
-    server.offline(false);
+    await server.offline(false);
   }
   await game.page.close();
 });
@@ -178,25 +186,27 @@ test('the engine\'s HTTP service goes through the browser', async () => {
   };
   const manifest = readFileSync(path.join(site, 'manifest.webmanifest'));
   assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
-  assert.equal(await request('no-such-file.json'), 'protocol-error 404 9');
+  assert.match(await request('no-such-file.json'), /^protocol-error 404 \d+$/);
   assert.match(await request('emblem.wasm'), /^data-error 200 0$/, 'a text answer over 1 MiB is refused');
-  server.offline(true);
+  await server.offline(true);
   try {
     assert.equal(await request('no-such-file.json?offline'), 'connection-error 0 0');
   } finally {
-    server.offline(false);
+    await server.offline(false);
   }
   // The browser's own complaints about the refused and missing requests are all there is.
   assert.ok(game.errors.every((e) => /Failed to load resource|ERR_/.test(e)), game.errors.join(' | '));
   await game.page.close();
 });
 
-test('the welcome screen looks like its reference', async () => {
+test('the first launch looks like its reference', async () => {
   const fresh = new Browser();
   await fresh.start();
   try {
     const game = await fresh.open(server.url, { width: 360, height: 640, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
     await game.load();
+    // The first launch as a player sees it: the consent form over the welcome panel.
+    await game.until('the consent form', async () => (await game.ask('ads'))[0].includes('form=shown'), 5000);
     await game.ask('frames 30');
     const shot = await game.page.screenshot({ type: 'png' });
     if (!existsSync(reference) || process.env.EMBLEM_UPDATE_REFERENCE) {

@@ -55,6 +55,8 @@ export class GamePage {
     this.page = page;
     this.url = url;
     this.errors = [];
+    this.requests = [];
+    page.on('request', (request) => this.requests.push(new URL(request.url()).pathname));
     page.on('console', (message) => { if (message.type() === 'error') this.errors.push(message.text()); });
     page.on('pageerror', (error) => this.errors.push(String(error)));
   }
@@ -104,6 +106,16 @@ export class GamePage {
     await this.page.touchscreen.tap(x, y);
     // The tap reaches the game in its next frame.
     await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  }
+
+  /// Answers the ads consent form when it shows (the first launch, with a consent service
+  /// that asks for it).
+  async acceptConsent() {
+    const state = async () => (await this.ask('ads')).find((line) => line.startsWith('consent')) || '';
+    if (!(await state()).includes('form=shown')) return false;
+    await this.touch('AdsLayer.consent/accept');
+    await this.until('the consent form to close', async () => !(await state()).includes('form=shown'));
+    return true;
   }
 
   async screen(where) {

@@ -55,3 +55,43 @@ export async function serve(folder) {
     close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }),
   };
 }
+
+/// Serves `folder` with emblem-server's `--web` (same origin as the game's online services, as
+/// in production), on a free loopback port with a throwaway store. `offline(true)` stops the
+/// server, `offline(false)` starts it again on the same port and store.
+export async function serveWithEmblemServer(folder, binary) {
+  const { spawn } = await import('node:child_process');
+  const { mkdtempSync, writeFileSync, readFileSync, rmSync, existsSync } = await import('node:fs');
+  const { randomBytes } = await import('node:crypto');
+  const os = await import('node:os');
+  const work = mkdtempSync(path.join(os.tmpdir(), 'emblem-web-server-'));
+  writeFileSync(path.join(work, 'admin.key'), randomBytes(24).toString('hex'));
+  let child = null;
+  let listen = '127.0.0.1:0';
+  const start = async () => {
+    const portFile = path.join(work, 'port');
+    rmSync(portFile, { force: true });
+    child = spawn(binary, ['--listen', listen, '--port-file', portFile, '--store', `sqlite:${path.join(work, 'store.sqlite')}`,
+      '--admin-key-file', path.join(work, 'admin.key'), '--web', path.resolve(folder)], { stdio: ['ignore', 'ignore', 'inherit'] });
+    let port = '';
+    for (let i = 0; i < 200 && !port; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      if (existsSync(portFile)) port = readFileSync(portFile, 'utf8').trim();
+    }
+    if (!port) throw new Error(`${binary} did not start`);
+    listen = `127.0.0.1:${port}`;
+  };
+  const stop = async () => {
+    if (!child) return;
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    child.kill('SIGTERM');
+    await exited;
+    child = null;
+  };
+  await start();
+  return {
+    url: `http://${listen}/index.html`,
+    async offline(on = true) { await (on ? stop() : start()); },
+    async close() { await stop(); rmSync(work, { recursive: true, force: true }); },
+  };
+}
