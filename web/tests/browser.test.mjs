@@ -188,6 +188,11 @@ test('the engine\'s HTTP service goes through the browser', async () => {
   assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
   assert.match(await request('no-such-file.json'), /^protocol-error 404 \d+$/);
   assert.match(await request('emblem.wasm'), /^data-error 200 0$/, 'a text answer over 1 MiB is refused');
+  // The refused answer is cut off in the browser too: nothing of it lands in the game's memory
+  // later (a fault there shows as a crash of the next frames).
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await game.ask('frames 30');
+  assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
   await server.offline(true);
   try {
     assert.equal(await request('no-such-file.json?offline'), 'connection-error 0 0');

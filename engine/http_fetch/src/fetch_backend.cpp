@@ -1,5 +1,6 @@
 #include "engine/http_fetch.h"
 
+#include <emscripten/em_js.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -33,6 +34,21 @@ struct Running {
     bool too_large = false;
 };
 
+// emscripten 3.1.6's emscripten_fetch_close frees the request but leaves the browser's request
+// running, whose later events would write into the freed memory: a request still under way is
+// aborted in the browser first (no event of it comes after that).
+// clang-format off
+EM_JS(void, abort_in_browser, (unsigned int id), {
+    var request = Fetch.xhrs[id - 1];
+    if (request) request.abort();
+});
+// clang-format on
+
+void close_fetch(emscripten_fetch_t* fetch, bool over) {
+    if (!over) abort_in_browser(fetch->id);
+    emscripten_fetch_close(fetch);
+}
+
 void on_over(emscripten_fetch_t* fetch) { static_cast<Running*>(fetch->userData)->over = true; }
 
 void on_progress(emscripten_fetch_t* fetch) {
@@ -60,7 +76,7 @@ Headers reply_headers(emscripten_fetch_t* fetch) {
 class FetchBackend final : public Backend {
 public:
     ~FetchBackend() override {
-        for (auto& running : running_) emscripten_fetch_close(running->fetch);
+        for (auto& running : running_) close_fetch(running->fetch, running->over);
     }
 
     void start(const std::shared_ptr<Transfer>& transfer) override {
@@ -110,7 +126,7 @@ public:
                 continue;
             }
             if (transfer) finish(running, *transfer);
-            emscripten_fetch_close(running.fetch);
+            close_fetch(running.fetch, running.over);
             it = running_.erase(it);
         }
     }
