@@ -87,8 +87,8 @@ test('a logo found by touch survives a reload and a browser restart; pictures co
     return Number(arrived) >= 8 && Number(fetching) === 0;
   });
   // The first tile shows its real picture, not the stand-in (whose middle is a pale dot).
-  await game.ask('frames 5');
-  const [x, y] = (await game.one('where GameManager.ContentChoixLogoClass/0')).split(' ').map(Number);
+  const [x, y] = await game.place('GameManager.ContentChoixLogoClass/0');
+  await game.until('the pictures on the resting grid', async () => (await game.one('pictures')).endsWith('fetching 0'));
   const middle = await game.page.screenshot({ clip: { x, y, width: 1, height: 1 }, encoding: 'base64' });
   const colour = await game.page.evaluate(async (data) => {
     const image = new Image();

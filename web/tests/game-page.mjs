@@ -92,9 +92,9 @@ export class GamePage {
     }
   }
 
-  /// A finger's tap on the object at PATH, where it is drawn on the page.
-  async touch(objectPath) {
-    // Where it rests: screens slide in, and a sliding object is not yet where it will be.
+  /// Where the object at PATH rests on the page (CSS pixels): screens slide in, and a sliding
+  /// object is not yet where it will be.
+  async place(objectPath) {
     let place = await this.one(`where ${objectPath}`);
     for (let tries = 0; tries < 40; tries++) {
       await new Promise((resolve) => setTimeout(resolve, 80));
@@ -102,7 +102,12 @@ export class GamePage {
       if (again === place) break;
       place = again;
     }
-    const [x, y] = place.split(' ').map(Number);
+    return place.split(' ').map(Number);
+  }
+
+  /// A finger's tap on the object at PATH, where it is drawn on the page.
+  async touch(objectPath) {
+    const [x, y] = await this.place(objectPath);
     await this.page.touchscreen.tap(x, y);
     // The tap reaches the game in its next frame.
     await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
