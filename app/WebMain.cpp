@@ -170,7 +170,9 @@ AppOptions WebOptions() {
 void CopyStore(WebGame& web) {
     if (!web.store_kept) return;
     web.sync.started(web.prefs->changes());
-    web::start_copying_store([&web](bool ok) { web.sync.finished(ok); });
+    web::start_copying_store([&web](bool ok) {
+        if (web.sync.finished(ok, web.prefs->changes())) CopyStore(web);
+    });
 }
 
 bool StartGame(WebGame& web) {

@@ -58,8 +58,7 @@ TEST(SyncScheduleTest, GroupsFramesAndCopiesOneAtATime) {
     ASSERT_TRUE(schedule.due(4, 1.5));
     schedule.started(4);
     EXPECT_FALSE(schedule.due(5, 3.0)) << "never two copies at a time";
-    EXPECT_FALSE(schedule.due_now(5)) << "not even when hidden";
-    schedule.finished(true);
+    EXPECT_FALSE(schedule.finished(true, 5)) << "not hidden: the next copy waits for its frames";
     EXPECT_EQ(schedule.stored(), 4u);
     // The change made during the copy waits its own half second.
     EXPECT_FALSE(schedule.due(5, 3.1));
@@ -71,13 +70,28 @@ TEST(SyncScheduleTest, FailedCopyIsTriedAgainAndHidingCopiesAtOnce) {
     EXPECT_FALSE(schedule.due(2, 0.0));
     EXPECT_TRUE(schedule.due_now(2)) << "hidden: no waiting";
     schedule.started(2);
-    schedule.finished(false);
+    EXPECT_FALSE(schedule.finished(false, 2));
     EXPECT_EQ(schedule.stored(), 0u);
     EXPECT_FALSE(schedule.due(2, 0.1));
     EXPECT_TRUE(schedule.due(2, 0.6)) << "what failed is copied again";
     schedule.started(2);
-    schedule.finished(true);
+    EXPECT_FALSE(schedule.finished(true, 2));
     EXPECT_FALSE(schedule.due_now(2)) << "nothing new to copy";
+}
+
+TEST(SyncScheduleTest, HiddenDuringACopyCopiesAgainWhenItEnds) {
+    SyncSchedule schedule(0.5);
+    schedule.started(1);
+    EXPECT_FALSE(schedule.due_now(2)) << "never two copies at a time";
+    EXPECT_TRUE(schedule.finished(true, 2)) << "the change made before hiding is owed at once";
+    EXPECT_EQ(schedule.stored(), 1u);
+    schedule.started(2);
+    EXPECT_FALSE(schedule.finished(true, 2));
+    EXPECT_EQ(schedule.stored(), 2u);
+    // Hidden during a copy that already holds everything: nothing more is owed.
+    schedule.started(3);
+    EXPECT_FALSE(schedule.due_now(3));
+    EXPECT_FALSE(schedule.finished(true, 3));
 }
 
 } // namespace

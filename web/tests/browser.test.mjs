@@ -141,7 +141,7 @@ test('a hidden page keeps its time still and copies the store at once', async ()
   await game.until('the copy made on hiding', async () => {
     const [, changes, , stored, copying] = (await game.one('store')).split(' ');
     return changes === stored && copying === undefined;
-  }, 3000);
+  });
   await new Promise((resolve) => setTimeout(resolve, 400));
   assert.equal(Number(await game.one('time')), hiddenAt, 'no time passes while hidden');
   await setVisibility(false);

@@ -81,11 +81,16 @@ export async function serveWithEmblemServer(folder, binary) {
     if (!port) throw new Error(`${binary} did not start`);
     listen = `127.0.0.1:${port}`;
   };
+  // Stops the server as a network that goes away would: at once (a graceful stop waits for the
+  // browser's open requests), and for good after two seconds.
   const stop = async () => {
     if (!child) return;
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    child.kill('SIGTERM');
+    const running = child;
+    const exited = new Promise((resolve) => running.once('exit', resolve));
+    running.kill('SIGTERM');
+    const late = setTimeout(() => running.kill('SIGKILL'), 2000);
     await exited;
+    clearTimeout(late);
     child = null;
   };
   await start();

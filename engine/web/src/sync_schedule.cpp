@@ -11,7 +11,14 @@ bool SyncSchedule::due(std::uint64_t changes, double now) {
     return now - first_seen_ >= delay_;
 }
 
-bool SyncSchedule::due_now(std::uint64_t changes) { return changes != stored_ && !copying_; }
+bool SyncSchedule::due_now(std::uint64_t changes) {
+    if (changes == stored_) return false;
+    if (copying_) {
+        owed_ = true;
+        return false;
+    }
+    return true;
+}
 
 void SyncSchedule::started(std::uint64_t changes) {
     copying_ = true;
@@ -19,9 +26,12 @@ void SyncSchedule::started(std::uint64_t changes) {
     waiting_ = false;
 }
 
-void SyncSchedule::finished(bool ok) {
+bool SyncSchedule::finished(bool ok, std::uint64_t changes) {
     copying_ = false;
     if (ok) stored_ = copying_changes_;
+    const bool again = owed_ && changes != stored_;
+    owed_ = false;
+    return again;
 }
 
 } // namespace engine::web
