@@ -118,24 +118,24 @@ void AdsManager::DestroyAd() {
 }
 
 void AdsManager::describe(engine::ClassInfo& info) {
-    info.field("interIsLoaded", &interIsLoaded)
-        .field("IntervalleInter", &IntervalleInter)
-        .field("IntervalleActuel", &IntervalleActuel)
-        .field("isInit", &isInit)
-        .field("isLoaded", &isLoaded)
-        .field("inter", &inter)
-        .field("textDebug", &textDebug)
-        .field("count", &count);
-    info.operation("CreateBannerView", *this, &AdsManager::CreateBannerView)
-        .operation("LoadAd", *this, &AdsManager::LoadAd)
-        .operation("DestroyAd", *this, &AdsManager::DestroyAd)
-        .operation("LoadRewardedAd", *this, &AdsManager::LoadRewardedAd)
-        .operation("ShowRewardedAd", *this, &AdsManager::ShowRewardedAd)
-        .operation("DestroyRec", *this, &AdsManager::DestroyRec)
-        .operation("loadInter", *this, &AdsManager::loadInter)
-        .operation("showInter", *this, &AdsManager::showInter)
-        .operation("destroyInter", *this, &AdsManager::destroyInter)
-        .operation("LoadConsentForm", *this, &AdsManager::LoadConsentForm);
+    info.ENGINE_FIELD(interIsLoaded)
+        .ENGINE_FIELD(IntervalleInter)
+        .ENGINE_FIELD(IntervalleActuel)
+        .ENGINE_FIELD(isInit)
+        .ENGINE_FIELD(isLoaded)
+        .ENGINE_FIELD(inter)
+        .ENGINE_FIELD(textDebug)
+        .ENGINE_FIELD(count);
+    info.ENGINE_OPERATION(CreateBannerView)
+        .ENGINE_OPERATION(LoadAd)
+        .ENGINE_OPERATION(DestroyAd)
+        .ENGINE_OPERATION(LoadRewardedAd)
+        .ENGINE_OPERATION(ShowRewardedAd)
+        .ENGINE_OPERATION(DestroyRec)
+        .ENGINE_OPERATION(loadInter)
+        .ENGINE_OPERATION(showInter)
+        .ENGINE_OPERATION(destroyInter)
+        .ENGINE_OPERATION(LoadConsentForm);
 }
 
 } // namespace emblem

@@ -27,7 +27,8 @@ double ConsoleStartupMs(const std::filesystem::path& catalogue, const std::files
     const auto input = folder / "input.txt";
     std::ofstream(input) << "get MenuManager.where\n";
     const std::string command = std::string("'") + EMBLEM_BINARY + "' --console --catalogue '" + catalogue.string() +
-                                "' --prefs '" + (folder / "bench-prefs.sqlite").string() + "' < '" + input.string() +
+                                "' --prefs '" + (folder / "bench-prefs.sqlite").string() + "' --config '" +
+                                emblem::testing::WriteOfflineSettings(folder).string() + "' < '" + input.string() +
                                 "' > /dev/null";
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) {

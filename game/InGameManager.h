@@ -63,6 +63,11 @@ public:
     void LoadSetLogosInfoFinishGame(std::int32_t count, std::int32_t niv, bool isOnModes);
 
     void describe(engine::ClassInfo& info);
+
+private:
+    bool ShowsLogo(std::int32_t count, std::int32_t niv, bool isOnModes) const;
+    /// Reads a logo's count over all players; `addThisFind` shows it plus one and adds the find.
+    void ReadFindCount(std::int32_t count, std::int32_t niv, bool isOnModes, bool addThisFind);
 };
 
 } // namespace emblem

@@ -59,7 +59,10 @@ void InGameManager::Win() {
     // The statistic reads the found flag just written; the special mode sends none.
     if (!modes && playfabManager) playfabManager->RefreshStat(game.numActu, game.nivActu);
 
-    LoadSetLogosInfoFinishGame(game.numActu, game.nivActu, modes);
+    // A logo already found (a reward that ends after the player solved it) shows its count as
+    // opening it does: this player's find was counted online the first time.
+    if (alreadyFound) GetInfoLogo(game.numActu, game.nivActu, modes);
+    else LoadSetLogosInfoFinishGame(game.numActu, game.nivActu, modes);
     if (parametreManager) parametreManager->PlayWin();
 }
 
@@ -92,31 +95,40 @@ void InGameManager::QuitGame() {
     if (onPuzzleLeft) onPuzzleLeft();
 }
 
-// The read's callback is not cancelled when the player moves on: it still writes the text and
-// hides the indicator of its category, and a win's count still goes to the logo that was won.
-void InGameManager::GetInfoLogo(std::int32_t count, std::int32_t niv, bool isOnModes) {
+// A count is shown only on the logo it was read for: when the player has left the puzzle or
+// stepped to a neighbour meanwhile, the text and the indicator on screen belong to another
+// read. A win's count still goes to the logo that was won.
+bool InGameManager::ShowsLogo(std::int32_t count, std::int32_t niv, bool isOnModes) const {
+    return gameManager && gameManager->responseToFind && gameManager->isOnModes == isOnModes &&
+           gameManager->nivActu == niv && gameManager->numActu == count;
+}
+
+void InGameManager::ReadFindCount(std::int32_t count, std::int32_t niv, bool isOnModes, bool addThisFind) {
     SetText(textInfo, "");
     SetText(textInfoModes, "");
     if (!databaseManager) return;
+    // A read that ends without a count stops the indicator; nothing else changes.
+    auto noCount = [this, count, niv, isOnModes] {
+        if (ShowsLogo(count, niv, isOnModes)) SetActive(Panel(isOnModes).loading, false);
+    };
     start_task(databaseManager->GetLogoInfo(
-        [this, isOnModes](std::int32_t stored) {
-            SetText(Panel(isOnModes).count, std::to_string(stored));
-            SetActive(Panel(isOnModes).loading, false);
+        [this, count, niv, isOnModes, addThisFind](std::int32_t stored) {
+            if (ShowsLogo(count, niv, isOnModes)) {
+                const std::int64_t shown = addThisFind ? std::int64_t{stored} + 1 : stored;
+                SetText(Panel(isOnModes).count, std::to_string(shown));
+                SetActive(Panel(isOnModes).loading, false);
+            }
+            if (addThisFind && databaseManager) databaseManager->ChangeValueFirebase(stored, niv, count, isOnModes);
         },
-        niv, count, isOnModes));
+        niv, count, isOnModes, noCount));
+}
+
+void InGameManager::GetInfoLogo(std::int32_t count, std::int32_t niv, bool isOnModes) {
+    ReadFindCount(count, niv, isOnModes, false);
 }
 
 void InGameManager::LoadSetLogosInfoFinishGame(std::int32_t count, std::int32_t niv, bool isOnModes) {
-    SetText(textInfo, "");
-    SetText(textInfoModes, "");
-    if (!databaseManager) return;
-    start_task(databaseManager->GetLogoInfo(
-        [this, count, niv, isOnModes](std::int32_t stored) {
-            SetText(Panel(isOnModes).count, std::to_string(std::int64_t{stored} + 1));
-            SetActive(Panel(isOnModes).loading, false);
-            if (databaseManager) databaseManager->ChangeValueFirebase(stored, niv, count, isOnModes);
-        },
-        niv, count, isOnModes));
+    ReadFindCount(count, niv, isOnModes, true);
 }
 
 } // namespace emblem

@@ -31,19 +31,17 @@ void SceneBuilder::build_notice_panel(Node& root) {
     Node& over_picture = AddButton(card, {.name = "ButtonCloseOverPicture",
                                           .rect = {kCardWidth - close - 30, 30, close, close},
                                           .corner_radius = close / 2,
-                                          .icon = sprite::kBack,
+                                          .icon = sprite::kClose,
                                           .active = false});
     Node& below = AddButton(card, {.name = "ButtonClose",
                                    .rect = CentredX(kCardWidth, 1120, close * 1.4f, close * 1.4f),
                                    .corner_radius = close * 0.7f,
-                                   .icon = sprite::kBack});
+                                   .icon = sprite::kClose,
+                                   .active = false});
     notice.buttonCloseImage = over_picture.ref();
     notice.buttonCloseNoImage = below.ref();
-    // The notice's operations arrive with the game backend; until then nothing opens the panel.
-    if (offers("PlayfabManager.closeNotif")) {
-        bind(over_picture, "PlayfabManager.closeNotif");
-        bind(below, "PlayfabManager.closeNotif");
-    }
+    bind(over_picture, "PlayfabManager.closeNotif");
+    bind(below, "PlayfabManager.closeNotif");
 }
 
 } // namespace emblem

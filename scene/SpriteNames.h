@@ -7,6 +7,7 @@ inline constexpr const char* kTick = "ui/tick";
 inline constexpr const char* kArrowLeft = "ui/arrow-left";
 inline constexpr const char* kArrowRight = "ui/arrow-right";
 inline constexpr const char* kBack = "ui/back";
+inline constexpr const char* kClose = "ui/close";   // closes the operators' notice
 inline constexpr const char* kSoundOn = "ui/sound-on";
 inline constexpr const char* kSoundOff = "ui/sound-off";
 inline constexpr const char* kMusicOn = "ui/music-on";

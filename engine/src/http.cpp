@@ -101,8 +101,9 @@ void OfflineBackend::poll(double) {
 Http::Http() : backend_(std::make_unique<OfflineBackend>()) {}
 
 void Http::set_backend(std::unique_ptr<Backend> backend, bool reaches_network) {
+    // No back end is the offline one, which reaches nothing whatever the caller says.
+    reaches_network_ = backend != nullptr && reaches_network;
     backend_ = backend ? std::move(backend) : std::make_unique<OfflineBackend>();
-    reaches_network_ = backend_ && reaches_network;
 }
 
 std::shared_ptr<Transfer> Http::start(Request request) {
@@ -125,6 +126,23 @@ std::string_view method_name(Method method) {
     case Method::Put: return "PUT";
     }
     return "GET";
+}
+
+bool is_web_address(std::string_view address) {
+    std::string_view rest;
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (address.size() > scheme.size() && same_without_case(address.substr(0, scheme.size()), scheme)) {
+            rest = address.substr(scheme.size());
+            break;
+        }
+    }
+    if (rest.empty()) return false;
+    const std::size_t host_end = rest.find_first_of("/?#");
+    if (host_end == 0) return false;
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F;
+    });
 }
 
 } // namespace engine::http

@@ -1,10 +1,11 @@
 #include "catalogue_paths.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <boost/json.hpp>
+
+#include "game/Keys.h"
 
 namespace emblem::server {
 namespace json = boost::json;
@@ -14,12 +15,12 @@ engine::Result<std::vector<std::string>> catalogue_counter_paths_of_text(const s
     const json::value root = json::parse(text, error);
     if (error) return engine::Error{"the catalogue is not valid JSON: " + error.message()};
     if (!root.is_object()) return engine::Error{"the catalogue must hold a JSON object"};
+    // The game's own description of its two categories names the counters.
     struct Category {
         const char* name;
-        const char* root;
-        std::size_t levels;
+        const emblem::Category& category;
     };
-    static constexpr Category categories[] = {{"classic", "StatsLogos", 10}, {"modes", "StatsLogosModes", 5}};
+    const Category categories[] = {{"classic", kClassic}, {"modes", kModes}};
     std::vector<std::string> paths;
     for (const auto& category : categories) {
         const std::string where = category.name;
@@ -27,18 +28,19 @@ engine::Result<std::vector<std::string>> catalogue_counter_paths_of_text(const s
         if (!object || !object->is_object()) return engine::Error{"catalogue: " + where + " is missing or not an object"};
         const json::value* levels = object->get_object().if_contains("levels");
         if (!levels || !levels->is_array()) return engine::Error{"catalogue: " + where + ".levels is missing or not an array"};
-        if (levels->get_array().size() != category.levels)
+        const auto count = static_cast<std::size_t>(category.category.levels);
+        if (levels->get_array().size() != count)
             return engine::Error{"catalogue: " + where + ".levels holds " + std::to_string(levels->get_array().size()) +
-                                 " levels, not " + std::to_string(category.levels)};
-        for (std::size_t level = 0; level < category.levels; ++level) {
+                                 " levels, not " + std::to_string(count)};
+        for (std::size_t level = 0; level < count; ++level) {
             const json::value& entry = levels->get_array()[level];
             const json::value* logos = entry.is_object() ? entry.get_object().if_contains("logos") : nullptr;
             if (!logos || !logos->is_array())
                 return engine::Error{"catalogue: " + where + " level " + std::to_string(level + 1) + ": logos is missing or not an array"};
-            char number[24];
-            std::snprintf(number, sizeof number, "%02zu", level + 1);
-            for (std::size_t index = 0; index < logos->get_array().size(); ++index)
-                paths.push_back(std::string(category.root) + "/LogoFindNiv" + number + "/" + std::to_string(index));
+            for (std::size_t index = 0; index < logos->get_array().size(); ++index) {
+                paths.push_back(keys::CounterPath(category.category, static_cast<std::int64_t>(level) + 1,
+                                                  static_cast<std::int64_t>(index)));
+            }
         }
     }
     return paths;

@@ -69,11 +69,17 @@ private:
     // begun, the whole of it must arrive within the request time.
     void wait_for_request() {
         if (server_.stopping()) return close();
-        if (buffer_.size() > 0) return read_header();
+        if (buffer_.size() > 0) {
+            busy_ = true;
+            return read_header();
+        }
         stream_.expires_after(std::chrono::seconds(server_.settings().idle_timeout_seconds));
         stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
             if (error) return self->close();
             self->buffer_.commit(bytes);
+            // NOTE: from its first byte a request is under way: a stop must let it finish, or a
+            // write it makes could be committed and never answered.
+            self->busy_ = true;
             self->read_header();
         });
     }

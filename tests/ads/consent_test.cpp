@@ -1,6 +1,8 @@
 // The consent flow at creation, on a scripted SDK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/ads/AdsFixture.h"
 
 namespace emblem {
@@ -104,7 +106,9 @@ TEST_F(AdsManagerTest, ConsentErrorsAreLoggedAndStopTheFlowWithoutTouchingTheAds
         };
         Start();
         Frames(3);
-        EXPECT_EQ(Errors(TakeLog()), (std::vector<std::string>{"Code: 2, Message: offline"}));
+        // Other scene objects log errors of their own (the online ones, offline here).
+        const std::vector<std::string> errors = Errors(TakeLog());
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "Code: 2, Message: offline"), 1);
         EXPECT_EQ(sdk().form_loads, c.form_loads);
         EXPECT_EQ(sdk().form_shows, 0);
         EXPECT_TRUE(ads().isLoaded) << "the ads load all the same";

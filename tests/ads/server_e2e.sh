@@ -12,6 +12,10 @@ if [ -z "$server_binary" ] || [ ! -x "$server_binary" ]; then
   echo "skipped: emblem-server is not built"
   exit 77
 fi
+if [ ! -f "$(dirname "$emblem")/share/emblem/catalogue/catalogue.json" ]; then
+  echo "skipped: the default catalogue is not built"
+  exit 77
+fi
 if [ ! -f "$pictures/rewarded.png" ]; then
   echo "skipped: the demo's house-ad pictures are not drawn"
   exit 77

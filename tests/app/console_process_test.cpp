@@ -40,7 +40,7 @@ protected:
         std::ofstream(in) << input;
         const std::string command = std::string("'") + EMBLEM_BINARY + "' --console --catalogue '" +
                                     catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() +
-                                    "' " + extra_options + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
+                                    "' --config '" + testing::WriteOfflineSettings(temp_.path()).string() + "' " + extra_options + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
                                     err.string() + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};

@@ -85,11 +85,11 @@ TEST_F(WinTest, AWinSavesTheFoundFlagAndRaisesTheTotalAndTheLevelCounter) {
     }
 }
 
-TEST_F(WinTest, WithoutTheCounterServiceTheFindCountStaysEmptyAndTheLoaderKeepsShowing) {
+TEST_F(WinTest, WithoutTheCounterServiceTheFindCountStaysEmptyAndTheLoaderStops) {
     Find(Mode::Classic, 0, 0);
     Frames(30);
     EXPECT_EQ(TextOf(inGame().textInfo), "");
-    EXPECT_TRUE(inGame().objetLoad->active);
+    EXPECT_FALSE(inGame().objetLoad->active);
 }
 
 TEST_F(WinTest, ASecondWinOfTheSamePuzzleCountsOnce) {

@@ -40,7 +40,8 @@ class WindowProcessTest : public ::testing::Test {
 protected:
     WindowProcessTest() : catalogue_(WriteFixtureCatalogue(temp_.path() / "catalogue")) {}
     std::string GameArguments() const {
-        return "--catalogue '" + catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() + "'";
+        return "--catalogue '" + catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() +
+               "' --config '" + WriteOfflineSettings(temp_.path()).string() + "'";
     }
     TempFolder temp_;
     FixtureCatalogue catalogue_;

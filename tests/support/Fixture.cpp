@@ -62,6 +62,12 @@ Rgb FixtureColour(bool modes, int levelNumber, int index, bool locked) {
     return {(levelNumber * 23) % 200 + 30, (index * 11) % 200 + 30, modes ? 220 : 20};
 }
 
+std::filesystem::path WriteOfflineSettings(const std::filesystem::path& folder) {
+    const auto file = folder / "offline.json";
+    std::ofstream(file) << "{\"online\": false}\n";
+    return file;
+}
+
 void WriteTinyPng(const std::filesystem::path& file, Rgb colour) {
     constexpr std::uint32_t kSize = 8;
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -43,6 +43,10 @@ FixtureCatalogue WriteFixtureCatalogue(const std::filesystem::path& folder);
 /// The name the fixture gives to a logo.
 std::string FixtureName(bool modes, int levelNumber, int index);
 
+/// Writes a settings file that turns online play off, so that a run of the emblem program in a
+/// test never reaches a server (the defaults point at one on this machine). Returns its path.
+std::filesystem::path WriteOfflineSettings(const std::filesystem::path& folder);
+
 /// A fresh temporary folder, removed when the object goes away.
 class TempFolder {
 public:

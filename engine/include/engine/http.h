@@ -129,6 +129,8 @@ public:
     /// are not recorded as issued, since none leaves the machine.
     void set_backend(std::unique_ptr<Backend> backend, bool reaches_network = true);
     Backend& backend() { return *backend_; }
+    /// False while requests cannot leave the machine (no back end, or the offline one).
+    bool reaches_network() const { return reaches_network_; }
 
     /// Starts a request. Keep the returned transfer until it is done; releasing it cancels.
     std::shared_ptr<Transfer> start(Request request);
@@ -152,6 +154,10 @@ private:
 };
 
 std::string_view method_name(Method method);
+
+/// True for an "http://" or "https://" address with a host and no blank or control
+/// character: the only addresses the game fetches or opens from what the network sent.
+bool is_web_address(std::string_view address);
 
 } // namespace engine::http
 

@@ -67,6 +67,9 @@ struct WaitAwaiter {
 /// Suspends until at least `seconds` of frame time have passed (resumed in a later frame).
 detail::WaitAwaiter wait_seconds(double seconds);
 /// Suspends until `condition` holds; it is tested once per frame, first in the next frame.
+// NOTE: never write a capturing lambda inside the co_await expression itself: GCC 12 destroys
+// that temporary twice when the waiting task is dropped. Make the awaiter in a plain function
+// (as http's wait_for does) or keep the condition in a named local.
 detail::WaitAwaiter wait_until(std::function<bool()> condition);
 /// Suspends until the next frame.
 detail::WaitAwaiter next_frame();
