@@ -30,7 +30,10 @@ console.log(`emblem.wasm: ${mb(wasm.raw)} raw, ${mb(wasm.gzip)} gzipped`);
 // emblem-server's --web when it is built (the game's services answer beside the page), else a
 // plain static server.
 const serverBinary = process.env.EMBLEM_SERVER || path.join(here, '../build/emblem-server');
-const server = existsSync(serverBinary) ? await serveWithEmblemServer(site, serverBinary) : await serve(site);
+const catalogue = path.join(here, '../build/content/catalogue.json');
+const server = existsSync(serverBinary)
+  ? await serveWithEmblemServer(site, serverBinary, existsSync(catalogue) ? catalogue : null)
+  : await serve(site);
 console.log(`served by ${existsSync(serverBinary) ? 'emblem-server --web' : 'a static file server'}`);
 const browser = await new Browser().start();
 try {

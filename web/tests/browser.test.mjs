@@ -13,13 +13,15 @@ const site = process.env.EMBLEM_WEB_SITE || path.join(here, '../../build-web/sit
 const reference = path.join(here, 'reference/first-launch-360x640.png');
 // The page is served as in production: by emblem-server's --web, beside the online services.
 const serverBinary = process.env.EMBLEM_SERVER || path.join(here, '../../build/emblem-server');
+// Its counters are seeded from the catalogue the web game was built with.
+const catalogue = path.join(path.resolve(here, '../..', process.env.EMBLEM_HOST_BUILD || 'build'), 'content/catalogue.json');
 
 let server;
 let browser;
 before(async () => {
   assert.ok(existsSync(path.join(site, 'emblem.wasm')), `no web game in ${site}: run tools/build-web.sh`);
   assert.ok(existsSync(serverBinary), `no ${serverBinary}: build the game natively, or set EMBLEM_SERVER`);
-  server = await serveWithEmblemServer(site, serverBinary);
+  server = await serveWithEmblemServer(site, serverBinary, existsSync(catalogue) ? catalogue : null);
   browser = await new Browser().start();
 });
 after(async () => {

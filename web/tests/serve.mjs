@@ -57,9 +57,10 @@ export async function serve(folder) {
 }
 
 /// Serves `folder` with emblem-server's `--web` (same origin as the game's online services, as
-/// in production), on a free loopback port with a throwaway store. `offline(true)` stops the
-/// server, `offline(false)` starts it again on the same port and store.
-export async function serveWithEmblemServer(folder, binary) {
+/// in production), on a free loopback port with a throwaway store, seeded with the counters of
+/// `catalogue` when given. `offline(true)` stops the server, `offline(false)` starts it again on
+/// the same port and store.
+export async function serveWithEmblemServer(folder, binary, catalogue = null) {
   const { spawn } = await import('node:child_process');
   const { mkdtempSync, writeFileSync, readFileSync, rmSync, existsSync } = await import('node:fs');
   const { randomBytes } = await import('node:crypto');
@@ -72,7 +73,8 @@ export async function serveWithEmblemServer(folder, binary) {
     const portFile = path.join(work, 'port');
     rmSync(portFile, { force: true });
     child = spawn(binary, ['--listen', listen, '--port-file', portFile, '--store', `sqlite:${path.join(work, 'store.sqlite')}`,
-      '--admin-key-file', path.join(work, 'admin.key'), '--web', path.resolve(folder)], { stdio: ['ignore', 'ignore', 'inherit'] });
+      '--admin-key-file', path.join(work, 'admin.key'), '--web', path.resolve(folder),
+      ...(catalogue ? ['--seed-catalogue', path.resolve(catalogue)] : [])], { stdio: ['ignore', 'ignore', 'inherit'] });
     let port = '';
     for (let i = 0; i < 200 && !port; i++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
