@@ -3,7 +3,10 @@
 
 #include <SDL_image.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/engine.h"
 #include "engine/sdl/renderer.h"
@@ -111,6 +114,31 @@ TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
     EXPECT_EQ(renderer_->pixel_at(510, 210), kPaperPixel);
     EXPECT_EQ(renderer_->pixel_at(810, 210), (Rgba{40, 80, 90, 255}));
     EXPECT_EQ(renderer_->pixel_at(210, 610), kPaperPixel);
+}
+
+TEST_F(RendererTest, APictureHeldInMemoryReplacesItsFileAndIsDrawnAgainWhenReplaced) {
+    Open(540, 960);
+    auto bytes_of = [&](const char* name, emblem::testing::Rgb colour) {
+        const auto file = temp_.path() / name;
+        emblem::testing::WriteTinyPng(file, colour);
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto stand_in = temp_.path() / "stand-in.png";
+    emblem::testing::WriteTinyPng(stand_in, {200, 200, 200});
+    engine_.sprites().add("pictures/logo.png", stand_in);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 220, 220}, {1, 1, 1, 1}, "pictures/logo.png");
+    renderer_->draw(root_);
+    EXPECT_EQ(renderer_->pixel_at(210, 210), (Rgba{200, 200, 200, 255}));
+
+    engine_.sprites().add_picture("pictures/logo.png", bytes_of("red.png", {220, 30, 30}));
+    renderer_->draw(root_, Renderer::Redraw::Always);
+    EXPECT_EQ(renderer_->pixel_at(210, 210), (Rgba{220, 30, 30, 255})) << "the picture that arrived";
+
+    engine_.sprites().add_picture("pictures/logo.png", bytes_of("blue.png", {30, 30, 220}));
+    renderer_->draw(root_, Renderer::Redraw::Always);
+    EXPECT_EQ(renderer_->pixel_at(210, 210), (Rgba{30, 30, 220, 255})) << "a newer version is decoded again";
 }
 
 TEST_F(RendererTest, EveryShippedSpriteDrawsSomething) {
