@@ -84,6 +84,11 @@ Result<std::unique_ptr<Window>> Window::try_open(Engine& engine, ui::Node& root,
     return window;
 }
 
+std::string Window::renderer_name() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(native_->renderer, &info) == 0 && info.name ? info.name : "unknown";
+}
+
 void Window::to_canvas(float window_x, float window_y, float& canvas_x, float& canvas_y) const {
     // Window coordinates are in points; the renderer's output may have more pixels (HiDPI).
     int points_w = 1, points_h = 1, pixels_w = 1, pixels_h = 1;

@@ -58,6 +58,8 @@ public:
     Status capture(const std::filesystem::path& file);
 
     Renderer& renderer() { return *renderer_; }
+    /// The name of SDL's renderer drawing the window ("software", "opengl", ...).
+    std::string renderer_name() const;
     bool closed() const { return closed_; }
 
 private:
