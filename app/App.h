@@ -21,6 +21,7 @@ struct AppOptions {
     std::filesystem::path user_folder;      // the game's own data folder (store, captures)
     std::optional<std::filesystem::path> script;   // --script FILE
     int window_width = 540, window_height = 960;  // --size WxH
+    std::string renderer = "auto";                // --renderer auto|gpu|software
 };
 
 /// A built, not yet started game: the engine with its saved preferences and the scene.

@@ -20,9 +20,9 @@ Node& button(Node& parent, const std::string& name, Rect rect, int& taps) {
     return node;
 }
 
-void click(Pointer& pointer, Node& root, float x, float y) {
+void click(Pointer& pointer, Node& root, float x, float y, double seconds = 0) {
     pointer.press(root, x, y);
-    pointer.release(x, y);
+    pointer.release(x, y, seconds);
 }
 
 TEST(Pointer, ATapReachesTheTopmostControlThatTakesTaps) {
@@ -82,7 +82,7 @@ TEST(Pointer, ADragScrollsTheContainerUnderTheFingerWithinItsContentAndTapsNothi
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
     pointer.move(screen.root, 500, -3000);  // and far up past the end
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 1850);
-    pointer.release(500, -3000);
+    pointer.release(500, -3000, 0);
 
     EXPECT_EQ(pointer.deliver(screen.root, idle), 0);
     EXPECT_EQ(screen.taps, 0);
@@ -94,7 +94,7 @@ TEST(Pointer, AShakyTapIsStillATap) {
     engine::anim::Animators idle;
     pointer.press(screen.root, 500, 400);
     pointer.move(screen.root, 510, 410);
-    pointer.release(510, 410);
+    pointer.release(510, 410, 0);
     EXPECT_EQ(pointer.deliver(screen.root, idle), 1);
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
 }

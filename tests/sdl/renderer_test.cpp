@@ -102,7 +102,6 @@ TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
     Add(root_, {100, 100, 220, 220}, {1, 1, 1, 1}, "pictures/logo.png");
     Add(root_, {400, 100, 220, 220}, {1, 1, 1, 0}, "pictures/logo.png");    // used: invisible
     Add(root_, {700, 100, 220, 220}, {1, 0.5f, 1, 1}, "pictures/logo.png");  // tinted
-    Add(root_, {100, 500, 220, 220}, {1, 1, 1, 1}, "pictures/missing.png");  // nothing to draw
     renderer_->draw(root_);
 
     EXPECT_EQ(renderer_->pixel_at(110, 110), (Rgba{40, 160, 90, 255}));
@@ -110,7 +109,6 @@ TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
     EXPECT_EQ(renderer_->pixel_at(330, 210), kPaperPixel) << "nothing beyond the picture's rect";
     EXPECT_EQ(renderer_->pixel_at(510, 210), kPaperPixel);
     EXPECT_EQ(renderer_->pixel_at(810, 210), (Rgba{40, 80, 90, 255}));
-    EXPECT_EQ(renderer_->pixel_at(210, 610), kPaperPixel);
 }
 
 TEST_F(RendererTest, EveryShippedSpriteDrawsSomething) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "caches.h"
+#include "engine/sdl/picture_file.h"
 
 namespace engine::sdl::detail {
 
@@ -71,22 +72,25 @@ SurfacePtr scale_surface(SDL_Surface& source, int width, int height) {
     return out;
 }
 
-Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites)
-    : renderer_(renderer), sprites_(sprites), cache_(96u << 20) {}
+Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites, Log& log, std::size_t budget_bytes)
+    : renderer_(renderer), sprites_(sprites), log_(log), cache_(budget_bytes) {}
 
-const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
+const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
+                           std::uint32_t colour) {
     std::string key = sprite;
     key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
-    return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect); });
+    if (colour != kOpaqueWhite) key += '#' + std::to_string(colour);
+    return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect, colour); });
 }
 
-Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
-    Entry entry;
+SurfacePtr Pictures::decode(const std::string& sprite, int width, int height) {
+    const auto refuse = [&](const std::string& why) {
+        broken_.insert(sprite);
+        log_.warning("picture \"" + sprite + "\" " + why + "; a placeholder is drawn instead");
+        return nullptr;
+    };
     const std::filesystem::path* file = sprites_.file(sprite);
-    if (!file) {
-        std::fprintf(stderr, "emblem: no picture file for sprite \"%s\"\n", sprite.c_str());
-        return entry;
-    }
+    if (!file) return refuse("has no picture file");
     SurfacePtr loaded;
     if (is_svg(*file)) {
         // Vector pictures are rendered at the size they are drawn at.
@@ -95,13 +99,23 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
             SDL_RWclose(rw);
         }
     } else {
+        // The size comes from the header first: a picture too large is never decoded.
+        auto size = try_read_png_size(*file);
+        if (!size) return refuse("(" + file->string() + "): " + size.error());
+        if (Status fits = check_picture_size(size.value()); !fits) return refuse("(" + file->string() + "): " + fits.error());
         loaded.reset(IMG_Load(file->string().c_str()));
     }
     loaded = to_argb(std::move(loaded));
-    if (!loaded) {
-        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", file->string().c_str(), IMG_GetError());
-        return entry;
-    }
+    if (!loaded) return refuse("(" + file->string() + ") cannot be decoded: " + IMG_GetError());
+    return loaded;
+}
+
+Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
+                     std::uint32_t colour) {
+    if (broken_.contains(sprite)) return placeholder(width, height, radius, preserve_aspect);
+    SurfacePtr loaded = decode(sprite, width, height);
+    if (!loaded) return placeholder(width, height, radius, preserve_aspect);
+    Entry entry;
     int fit_width = width, fit_height = height;
     if (preserve_aspect && loaded->w > 0 && loaded->h > 0) {
         const double scale = std::min(static_cast<double>(width) / loaded->w, static_cast<double>(height) / loaded->h);
@@ -111,10 +125,37 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
     SurfacePtr scaled = scale_surface(*loaded, fit_width, fit_height);
     if (!scaled) return entry;
     if (radius > 0) round_corners(*scaled, radius);
+    multiply(*scaled, colour);
     entry.texture = make_texture(renderer_, *scaled);
     if (entry.texture) {
         entry.width = fit_width;
         entry.height = fit_height;
+    }
+    return entry;
+}
+
+Entry Pictures::placeholder(int width, int height, int radius, bool preserve_aspect) {
+    // A grey tile with a darker cross: plainly not a logo, and it takes the picture's place.
+    if (preserve_aspect) width = height = std::min(width, height);
+    Entry entry;
+    SurfacePtr surface = make_rounded_rect(width, height, radius, 0xD8D2CAFFu);
+    if (!surface) return entry;
+    const int thickness = std::max(2, std::min(width, height) / 24);
+    auto* pixels = static_cast<unsigned char*>(surface->pixels);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(pixels + y * surface->pitch);
+        const int on_diagonal = static_cast<int>(std::lround(static_cast<double>(y) * width / height));
+        for (int x : {on_diagonal, width - 1 - on_diagonal}) {
+            for (int dx = -thickness / 2; dx <= thickness / 2; ++dx) {
+                const int at = x + dx;
+                if (at >= 0 && at < width && (row[at] >> 24) == 0xFF) row[at] = 0xFF9C9288u;
+            }
+        }
+    }
+    entry.texture = make_texture(renderer_, *surface);
+    if (entry.texture) {
+        entry.width = width;
+        entry.height = height;
     }
     return entry;
 }

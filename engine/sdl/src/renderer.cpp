@@ -11,8 +11,12 @@
 namespace engine::sdl {
 
 struct Renderer::Caches {
-    Caches(SDL_Renderer& renderer, const Sprites& sprites, const std::filesystem::path& fonts)
-        : pictures(renderer, sprites), shapes(renderer), texts(renderer, fonts) {}
+    Caches(SDL_Renderer& renderer, Engine& engine, const RendererOptions& options)
+        : pictures(renderer, engine.sprites(), engine.log(), options.cache_budget.picture_bytes),
+          shapes(renderer, options.cache_budget.shape_bytes),
+          texts(renderer, options.fonts_folder,
+                options.fallback_fonts.empty() ? system_fallback_fonts() : options.fallback_fonts,
+                options.cache_budget.text_bytes) {}
     detail::Pictures pictures;
     detail::Shapes shapes;
     detail::Texts texts;
@@ -24,11 +28,6 @@ Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(va
 
 SDL_Rect to_sdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
 
-void tint(SDL_Texture* texture, const ui::Color& color) {
-    SDL_SetTextureColorMod(texture, channel(color.r), channel(color.g), channel(color.b));
-    SDL_SetTextureAlphaMod(texture, channel(color.a));
-}
-
 bool covers_canvas(const DrawItem& item, float width, float height) {
     return item.kind == DrawItem::Kind::Fill && item.color.a >= 1 && item.corner_radius <= 0 && item.clip < 0 &&
            item.rect.x <= 0 && item.rect.y <= 0 && item.rect.x + item.rect.width >= width &&
@@ -39,7 +38,7 @@ bool covers_canvas(const DrawItem& item, float width, float height) {
 
 Renderer::Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options)
     : engine_(engine), renderer_(&renderer), options_(std::move(options)) {
-    caches_ = std::make_unique<Caches>(renderer, engine_.sprites(), options_.fonts_folder);
+    caches_ = std::make_unique<Caches>(renderer, engine_, options_);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
 }
 
@@ -72,6 +71,18 @@ const std::string& Renderer::font_error() const { return caches_->texts.error();
 
 std::size_t Renderer::cached_bytes() const {
     return caches_->pictures.cache().bytes() + caches_->shapes.cache().bytes() + caches_->texts.cache().bytes();
+}
+
+Renderer::CacheFigures Renderer::cache_figures() const {
+    const auto& pictures = caches_->pictures.cache();
+    const auto& texts = caches_->texts.cache();
+    const auto& shapes = caches_->shapes.cache();
+    return {pictures.bytes(),
+            texts.bytes(),
+            shapes.bytes(),
+            pictures.size() + texts.size() + shapes.size(),
+            pictures.evictions() + texts.evictions() + shapes.evictions(),
+            caches_->texts.open_fonts()};
 }
 
 void Renderer::clear_caches() {
@@ -140,9 +151,9 @@ void Renderer::draw_item(const DrawItem& item) {
         return;
     }
     case DrawItem::Kind::Picture: {
-        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect);
+        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect,
+                                                             detail::pack_colour(item.color));
         if (!picture.texture) return;
-        tint(picture.texture.get(), item.color);
         const SDL_Rect rect{box.x + (box.width - picture.width) / 2, box.y + (box.height - picture.height) / 2,
                             picture.width, picture.height};
         SDL_RenderCopy(renderer_, picture.texture.get(), nullptr, &rect);
@@ -150,10 +161,9 @@ void Renderer::draw_item(const DrawItem& item) {
     }
     case DrawItem::Kind::Text: {
         const int size = std::max(1, static_cast<int>(std::lround(item.text_size * viewport_.scale)));
-        const detail::Entry& text =
-            caches_->texts.get(item.content, size, item.weight, item.wrap, item.align, box.width, box.height);
+        const detail::TextLook look{item.content, size, item.weight, item.wrap, item.align, detail::pack_colour(item.color)};
+        const detail::Entry& text = caches_->texts.get(look, box.width, box.height);
         if (!text.texture) return;
-        tint(text.texture.get(), item.color);
         int x = box.x + (box.width - text.width) / 2;
         if (item.align == ui::Text::Align::Left) x = box.x;
         else if (item.align == ui::Text::Align::Right) x = box.x + box.width - text.width;
@@ -167,7 +177,7 @@ void Renderer::draw_item(const DrawItem& item) {
 void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& color) {
     SDL_SetRenderDrawBlendMode(renderer_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
-    const detail::Entry* circle = radius > 0 ? &caches_->shapes.circle(radius) : nullptr;
+    const detail::Entry* circle = radius > 0 ? &caches_->shapes.circle(radius, detail::pack_colour(color)) : nullptr;
     if (!circle || !circle->texture) {
         const SDL_Rect rect = to_sdl(box);
         SDL_RenderFillRect(renderer_, &rect);
@@ -180,7 +190,6 @@ void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& c
     for (const SDL_Rect& fill : fills) {
         if (fill.w > 0 && fill.h > 0) SDL_RenderFillRect(renderer_, &fill);
     }
-    tint(circle->texture.get(), color);
     const SDL_Rect quarters[4][2] = {{{0, 0, r, r}, {x, y, r, r}},
                                      {{r, 0, r, r}, {x + w - r, y, r, r}},
                                      {{0, r, r, r}, {x, y + h - r, r, r}},

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/result.h"
@@ -20,10 +21,29 @@ struct SDL_Surface;
 
 namespace engine::sdl {
 
+/// A font family's two files; an empty `bold` uses `regular` for bold texts too.
+struct FontFiles {
+    std::filesystem::path regular, bold;
+};
+
+/// Fonts on this system that have the letters the game's font lacks (DejaVu Sans: emoji,
+/// Hebrew, Greek, Cyrillic, ...), best first. Only looks for the files; nothing is opened.
+std::vector<FontFiles> system_fallback_fonts();
+
+/// The most memory the texture caches hold, in bytes (each drops its least recently drawn
+/// textures beyond it). At 1080 x 1920 the busiest screen needs about a third of it.
+struct CacheBudget {
+    std::size_t picture_bytes = std::size_t{24} << 20;
+    std::size_t text_bytes = std::size_t{8} << 20;
+    std::size_t shape_bytes = std::size_t{2} << 20;
+};
+
 struct RendererOptions {
     float canvas_width = 1080, canvas_height = 1920;
     std::filesystem::path fonts_folder;        // Quicksand-Medium.ttf and Quicksand-Bold.ttf
+    std::vector<FontFiles> fallback_fonts;     // empty: system_fallback_fonts()
     ui::Color letterbox{0.11f, 0.10f, 0.13f, 1};   // the bars beside or above the canvas
+    CacheBudget cache_budget;
 };
 
 /// One pixel of the output, 0 to 255 per channel.
@@ -65,6 +85,13 @@ public:
     std::int64_t frames_drawn() const { return frames_drawn_; }
     /// Bytes held by the texture caches.
     std::size_t cached_bytes() const;
+    /// What the caches hold and have dropped, for the benchmarks and the tests.
+    struct CacheFigures {
+        std::size_t picture_bytes, text_bytes, shape_bytes;
+        std::size_t entries, evictions;
+        int open_fonts;
+    };
+    CacheFigures cache_figures() const;
     /// Drops every cached texture (they are made again when next drawn).
     void clear_caches();
     /// False when the fonts could not be opened: texts are not drawn. The error says why.
