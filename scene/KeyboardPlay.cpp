@@ -75,15 +75,14 @@ bool KeyboardPlay::type_one(std::string_view letter) {
 
     std::vector<std::string> before;
     for (const engine::ui::NodeRef& slot : game.response) before.push_back(slot ? TextOf(*slot) : std::string());
+    const int placed_before = scene_.inGameManager.lettreMise;
     if (engine::ui::tap(*chosen) != engine::ui::TapResult::Handled) return false;
     for (std::size_t i = 0; i < game.response.size() && i < before.size(); ++i) {
         engine::ui::Node* slot = game.response[i].get();
-        if (slot && before[i].empty() && !TextOf(*slot).empty()) {
-            typed_slots_.push_back(slot->ref());
-            return true;
-        }
+        if (slot && before[i].empty() && !TextOf(*slot).empty()) typed_slots_.push_back(slot->ref());
     }
-    return false;   // no free slot: the tap only ran the answer check
+    // No free slot: the tap only ran the answer check. A winning letter clears the slots.
+    return scene_.inGameManager.lettreMise > placed_before;
 }
 
 bool KeyboardPlay::take_back() {
