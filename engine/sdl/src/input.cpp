@@ -72,6 +72,7 @@ void Pointer::wheel(ui::Node& root, float x, float y, float notches) {
 }
 
 int Pointer::deliver(ui::Node& root, const anim::Animators& animators) {
+    if (taps_.empty()) return 0;
     int delivered = 0;
     // Each tap is hit-tested with every screen where its slide ends, so a tap during a slide
     // reaches what will be under the finger; a tap that starts a slide moves that end too.
