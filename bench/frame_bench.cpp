@@ -27,6 +27,8 @@ namespace emblem::bench {
 namespace {
 
 constexpr int kFrames = 1200;
+const engine::sdl::CacheBudget kBudget;
+const std::size_t kCacheBudget = kBudget.picture_bytes + kBudget.text_bytes + kBudget.shape_bytes;
 
 void ReportSpread(benchmark::State& state, std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
@@ -142,7 +144,14 @@ void BM_PeakMemoryAfterEveryScreen(benchmark::State& state) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        const auto caches = bench->renderer->cache_figures();
         state.counters["texture_cache_MB"] = static_cast<double>(bench->renderer->cached_bytes()) / (1 << 20);
+        state.counters["pictures_MB"] = static_cast<double>(caches.picture_bytes) / (1 << 20);
+        state.counters["texts_MB"] = static_cast<double>(caches.text_bytes) / (1 << 20);
+        state.counters["shapes_MB"] = static_cast<double>(caches.shape_bytes) / (1 << 20);
+        state.counters["cache_budget_MB"] = static_cast<double>(kCacheBudget) / (1 << 20);
+        state.counters["evictions"] = static_cast<double>(caches.evictions);
+        state.counters["open_fonts"] = caches.open_fonts;
         state.SetLabel(bench->catalogue + " catalogue");
     }
 }
@@ -236,6 +245,7 @@ double Median(std::vector<double> values) {
 // Runs `script` in every game program measured (this build's, and the baseline's when given)
 // in turn, `runs` times each; returns each program's runs.
 std::vector<std::vector<ProcessRun>> RunScriptInTurn(const char* script, int runs, benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     testing::TempFolder folder;
     const auto file = folder.path() / "bench.script";
     std::ofstream(file) << script;

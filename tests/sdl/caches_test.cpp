@@ -54,6 +54,29 @@ TEST_F(RendererTest, TheCachesStayWithinTheirBudgetAndStillDrawWhatIsAsked) {
     EXPECT_TRUE(HasPixel(*renderer_, text.rect, {0, 0, 255, 255}));
 }
 
+TEST_F(RendererTest, WhatAFrameDrawsStaysCachedEvenBeyondTheBudget) {
+    auto options = Options();
+    options.cache_budget.picture_bytes = 64 << 10;   // less than one frame's four pictures
+    Open(540, 960, options);
+    const auto file = temp_.path() / "logo.png";
+    WriteTinyPng(file, {40, 160, 90});
+    engine_.sprites().add("logo", file);
+    for (int i = 0; i < 4; ++i) Add(root_, {static_cast<float>(i) * 250, 100, 200, 200}, {1, 1, 1, 1}, "logo", static_cast<float>(i));
+    renderer_->draw(root_);
+    const auto first = renderer_->cache_figures();
+    for (int frame = 0; frame < 3; ++frame) renderer_->draw(root_, Renderer::Redraw::Always);
+    EXPECT_EQ(renderer_->cache_figures().evictions, first.evictions) << "a frame dropped what it needed";
+    EXPECT_EQ(renderer_->cache_figures().entries, first.entries);
+    EXPECT_GT(first.picture_bytes, std::size_t{64 << 10});
+
+    root_.children()[0]->active = false;   // no longer drawn: may go now
+    renderer_->draw(root_);
+    renderer_->draw(root_);
+    Add(root_, {0, 500, 300, 300}, {1, 1, 1, 1}, "logo");
+    renderer_->draw(root_);
+    EXPECT_GT(renderer_->cache_figures().evictions, first.evictions);
+}
+
 TEST_F(RendererTest, TextsOfEverySizeShareOneOpenFontPerWeight) {
     Open(540, 960);
     Node& text = Text(root_, {0, 100, 1080, 400}, "Niveau", 20, {0, 0, 0, 1});

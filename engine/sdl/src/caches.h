@@ -38,11 +38,17 @@ struct Entry {
 };
 
 /// Entries by key, least recently used first out once the cache holds more than its budget.
+/// What the frame being drawn uses is never dropped, even over the budget: a screen that needs
+/// more than the budget (a very large window) is not made again texture by texture each frame.
 class TextureCache {
 public:
     explicit TextureCache(std::size_t budget_bytes) : budget_(budget_bytes) {}
     /// The entry for `key`, made by `make` on a miss.
     const Entry& get(const std::string& key, const std::function<Entry()>& make);
+    /// A new frame begins: what the previous one used may now be dropped.
+    void begin_frame() { ++frame_; }
+    /// Changes the budget, dropping what no longer fits.
+    void set_budget(std::size_t budget_bytes);
     void clear();
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }
@@ -54,12 +60,15 @@ private:
     struct Slot {
         std::string key;
         Entry entry;
+        std::uint64_t frame;   // the last frame that used it
     };
+    void trim();
     std::list<Slot> order_;   // most recently used at the front
     std::unordered_map<std::string, std::list<Slot>::iterator> entries_;
     std::size_t budget_;
     std::size_t bytes_ = 0;
     std::size_t evictions_ = 0;
+    std::uint64_t frame_ = 0;
 };
 
 /// An ARGB surface of one colour (packed) whose alpha is also the antialiased coverage of a
@@ -89,6 +98,7 @@ public:
     /// `preserve_aspect`), with rounded corners when radius > 0, in `colour` (packed).
     const Entry& get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect, std::uint32_t colour);
     void clear() { cache_.clear(); }
+    TextureCache& cache() { return cache_; }
     const TextureCache& cache() const { return cache_; }
 
 private:
@@ -110,6 +120,7 @@ public:
     /// A circle of diameter 2 * radius in `colour` (packed), antialiased at its edge.
     const Entry& circle(int radius, std::uint32_t colour);
     void clear() { cache_.clear(); }
+    TextureCache& cache() { return cache_; }
     const TextureCache& cache() const { return cache_; }
 
 private:
@@ -148,6 +159,7 @@ public:
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     void clear() { cache_.clear(); }
+    TextureCache& cache() { return cache_; }
     const TextureCache& cache() const { return cache_; }
     /// Font files open now.
     int open_fonts() const;

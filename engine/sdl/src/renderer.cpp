@@ -112,6 +112,7 @@ void Renderer::render_list() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
+    fit_caches(width, height);
     const bool full = viewport_.area == PixelRect{0, 0, width, height};
     // A frame that starts with an opaque full-canvas fill paints every pixel itself.
     if (!full || current_.items.empty() || !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
@@ -137,6 +138,18 @@ void Renderer::render_list() {
         }
         draw_item(item);
     }
+}
+
+void Renderer::fit_caches(int width, int height) {
+    // The budgets are for a 1080 x 1920 output; a larger one needs more of the same textures.
+    const double scale = std::max(1.0, static_cast<double>(width) * height / (1080.0 * 1920.0));
+    const auto scaled = [&](std::size_t bytes) { return static_cast<std::size_t>(static_cast<double>(bytes) * scale); };
+    const CacheBudget& budget = options_.cache_budget;
+    caches_->pictures.cache().set_budget(scaled(budget.picture_bytes));
+    caches_->texts.cache().set_budget(scaled(budget.text_bytes));
+    caches_->shapes.cache().set_budget(scaled(budget.shape_bytes));
+    for (detail::TextureCache* cache : {&caches_->pictures.cache(), &caches_->texts.cache(), &caches_->shapes.cache()})
+        cache->begin_frame();
 }
 
 void Renderer::draw_item(const DrawItem& item) {

@@ -33,20 +33,29 @@ TexturePtr make_texture(SDL_Renderer& renderer, SDL_Surface& surface) {
 const Entry& TextureCache::get(const std::string& key, const std::function<Entry()>& make) {
     if (auto found = entries_.find(key); found != entries_.end()) {
         order_.splice(order_.begin(), order_, found->second);
+        found->second->frame = frame_;
         return found->second->entry;
     }
-    order_.push_front(Slot{key, make()});
+    order_.push_front(Slot{key, make(), frame_});
     entries_[key] = order_.begin();
     bytes_ += static_cast<std::size_t>(order_.front().entry.width) * static_cast<std::size_t>(order_.front().entry.height) * 4;
-    // The entry just made stays, even alone over the budget.
-    while (bytes_ > budget_ && order_.size() > 1) {
+    trim();
+    return order_.front().entry;
+}
+
+void TextureCache::trim() {
+    while (bytes_ > budget_ && !order_.empty() && order_.back().frame != frame_) {
         const Slot& last = order_.back();
         bytes_ -= static_cast<std::size_t>(last.entry.width) * static_cast<std::size_t>(last.entry.height) * 4;
         entries_.erase(last.key);
         order_.pop_back();
         ++evictions_;
     }
-    return order_.front().entry;
+}
+
+void TextureCache::set_budget(std::size_t budget_bytes) {
+    budget_ = budget_bytes;
+    trim();
 }
 
 void TextureCache::clear() {

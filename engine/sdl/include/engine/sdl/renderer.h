@@ -30,12 +30,14 @@ struct FontFiles {
 /// Hebrew, Greek, Cyrillic, ...), best first. Only looks for the files; nothing is opened.
 std::vector<FontFiles> system_fallback_fonts();
 
-/// The most memory the texture caches hold, in bytes (each drops its least recently drawn
-/// textures beyond it). At 1080 x 1920 the busiest screen needs about a third of it.
+/// The most memory the texture caches hold at a 1080 x 1920 output, in bytes (in proportion
+/// for a larger one). Each drops its least recently drawn textures beyond it, never one that
+/// the frame being drawn uses. Every screen and panel seen once takes about 10 MB of pictures,
+/// 5 MB of texts and 1 MB of shapes; a logo grid about 4 MB of pictures.
 struct CacheBudget {
-    std::size_t picture_bytes = std::size_t{24} << 20;
-    std::size_t text_bytes = std::size_t{8} << 20;
-    std::size_t shape_bytes = std::size_t{2} << 20;
+    std::size_t picture_bytes = std::size_t{12} << 20;
+    std::size_t text_bytes = std::size_t{6} << 20;
+    std::size_t shape_bytes = std::size_t{1} << 20;
 };
 
 struct RendererOptions {
@@ -101,6 +103,7 @@ private:
     struct Caches;
     Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options);
     void render_list();
+    void fit_caches(int width, int height);
     void draw_item(const DrawItem& item);
     void fill_rounded(const PixelRect& box, int radius, const ui::Color& color);
 
