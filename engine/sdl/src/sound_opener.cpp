@@ -118,9 +118,12 @@ void SoundOpener::start() {
     thread_ = std::thread([shared = shared_] {
         detail::route_alsa_messages();
         auto opened = try_open_mixer_output();
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(opened);
-        shared->done = true;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(opened);
+            shared->done = true;
+        }
+        SDL_TLSCleanup();   // SDL's per-thread error text, which only its own threads free
     });
 }
 
