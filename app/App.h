@@ -33,6 +33,9 @@ struct Game {
 /// Opens the saved preferences and builds the scene. The error is one clear line.
 engine::Result<Game> TryMakeGame(const AppOptions& options);
 
+/// Installs the house-ads SDK, whose layer lies over every screen of `scene` (docs/ads.md).
+void InstallHouseAds(engine::Engine& engine, Scene& scene);
+
 /// Runs the headless console on standard input and output. Returns the exit status.
 int RunConsole(const AppOptions& options);
 /// Opens the window and plays (or runs the script). Returns the exit status; without a

@@ -1,8 +1,10 @@
 #include "app/Console.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <type_traits>
 
 namespace emblem {
@@ -278,6 +280,45 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
         return lines;
     }
     if (command == "time") return one(FormatNumber(engine_.runtime().time(), 6));
+    if (command == "requests") {
+        auto lines = engine_.http().take_issued();
+        for (auto& line : lines) line = OneLine(line);
+        lines.push_back("end");
+        return lines;
+    }
+    if (command == "settle") {
+        double limit = 10;
+        if (!rest.empty()) {
+            auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), limit);
+            if (ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(limit) || limit < 0 || limit > 3600) {
+                return one(Error("settle needs seconds, from 0 to 3600"));
+            }
+        }
+        // Frames paced to real time, so that answers from a real server can arrive.
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        const auto deadline = start + std::chrono::duration<double>(limit);
+        const auto frame = std::chrono::duration<double>(engine::Engine::kVirtualFrame);
+        auto next = start;
+        while (engine_.http().in_flight() > 0 && Clock::now() < deadline) {
+            run_frame_();
+            next += std::chrono::duration_cast<Clock::duration>(frame);
+            std::this_thread::sleep_until(next);
+        }
+        const std::size_t left = engine_.http().in_flight();
+        if (left > 0) return one(Error(std::to_string(left) + " requests in flight"));
+        return one("ok");
+    }
+
+    if (command == "ads") {
+        const engine::ads::Sdk& ads = engine_.ads();
+        const engine::ads::State state = ads.state();
+        return {std::string("consent ") + engine::ads::consent_status_name(ads.consent_status()) +
+                    " form=" + (state.consent_form_shown ? "shown" : "hidden"),
+                std::string("banner ") + (state.banner_shown ? "shown" : "hidden"),
+                std::string("interstitial ") + engine::ads::full_screen_state_name(state.interstitial),
+                std::string("rewarded ") + engine::ads::full_screen_state_name(state.rewarded), "end"};
+    }
 
     if (auto extra = extra_.find(command); extra != extra_.end()) return extra->second(rest);
     return one(Error("unknown command " + std::string(command)));

@@ -4,20 +4,35 @@
 
 #include "app/App.h"
 #include "app/Console.h"
+#include "app/Settings.h"
+#include "engine/device_id.h"
+#include "engine/http_curl.h"
 
 namespace emblem {
 
 engine::Result<Game> TryMakeGame(const AppOptions& options) {
+    auto settings = TryReadSettings(options.config);
+    if (!settings) return engine::Error{settings.error()};
     const auto prefs_file = options.prefs.empty() ? options.user_folder / "prefs.sqlite" : options.prefs;
     auto prefs = engine::try_open_sqlite_prefs(prefs_file);
     if (!prefs) return engine::Error{prefs.error()};
+    auto device_id = engine::try_load_device_id(prefs_file);
+    if (!device_id) return engine::Error{device_id.error()};
 
     Game game;
     game.engine = std::make_unique<engine::Engine>(prefs.release());
     auto& device = game.engine->device();
     // Captures go next to the saved preferences: the game's own data folder.
     device.set_data_folder(options.prefs.empty() ? options.user_folder : prefs_file.parent_path());
-    device.set_device_id("emblem-" + std::to_string(std::hash<std::string>{}(prefs_file.string())));
+    device.set_device_id(device_id.release());
+    game.engine->settings() = settings.release();
+    game.engine->http().set_user_agent(std::string("emblem/") + EMBLEM_VERSION);
+    // Offline by choice: no back end, so no request ever leaves the machine.
+    if (game.engine->settings().online) {
+        auto backend = engine::http::try_make_curl_backend();
+        if (!backend) return engine::Error{backend.error()};
+        game.engine->http().set_backend(backend.release());
+    }
 
     SceneOptions scene_options;
     scene_options.catalogue = options.catalogue;
@@ -27,6 +42,7 @@ engine::Result<Game> TryMakeGame(const AppOptions& options) {
     auto scene = Scene::try_build(*game.engine, scene_options);
     if (!scene) return engine::Error{scene.error()};
     game.scene = scene.release();
+    InstallHouseAds(*game.engine, *game.scene);
     return game;
 }
 

@@ -7,11 +7,8 @@
 #include <string_view>
 
 #include "app/App.h"
+#include "app/Paths.h"
 #include "engine/prefs.h"
-
-#ifndef EMBLEM_DEFAULT_CATALOGUE
-#error "EMBLEM_DEFAULT_CATALOGUE must be defined"
-#endif
 
 namespace {
 
@@ -42,11 +39,17 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const auto data = emblem::FindDataFolder(argc > 0 ? argv[0] : nullptr);
+    if (!data) {
+        std::cerr << "emblem: cannot find the game's data folder (share/emblem beside the program or in its "
+                     "parent folder); set EMBLEM_DATA_DIR to it\n";
+        return 2;
+    }
     emblem::AppOptions options;
-    options.catalogue = EMBLEM_DEFAULT_CATALOGUE;
-    options.language_file = std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml";
-    options.data_folder = EMBLEM_DATA_DIR;
-    options.generated_folder = EMBLEM_GENERATED_DATA_DIR;
+    options.catalogue = *data / "catalogue" / "catalogue.json";
+    options.language_file = *data / "languages.xml";
+    options.data_folder = *data;
+    options.generated_folder = *data;
     options.user_folder = engine::default_data_folder();
 
     bool console = false;
@@ -93,10 +96,6 @@ int main(int argc, char** argv) {
     }
     if (console && options.script) {
         std::cerr << "emblem: --console and --script cannot be used together\n";
-        return 2;
-    }
-    if (!options.config.empty() && !std::filesystem::is_regular_file(options.config)) {
-        std::cerr << "emblem: settings file " << options.config.string() << " cannot be read\n";
         return 2;
     }
     return console ? emblem::RunConsole(options) : emblem::RunWindow(options);

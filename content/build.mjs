@@ -17,7 +17,9 @@ import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
-const MODULES = path.join(HERE, 'node_modules');
+// The pinned packages: installed by the build into its own folder (EMBLEM_CONTENT_MODULES),
+// never into the source tree; a developer's own `npm ci` here works too.
+const MODULES = process.env.EMBLEM_CONTENT_MODULES || path.join(HERE, 'node_modules');
 
 // ---------------------------------------------------------------------------
 // Level look

@@ -3,9 +3,9 @@
 namespace emblem {
 
 void ArchiveManager::describe(engine::ClassInfo& info) {
-    info.list_field("logosModesNiv3", logosModesNiv3)
-        .list_field("logosModesNiv4", logosModesNiv4)
-        .list_field("logosModesNiv5", logosModesNiv5);
+    info.ENGINE_LIST_FIELD(logosModesNiv3)
+        .ENGINE_LIST_FIELD(logosModesNiv4)
+        .ENGINE_LIST_FIELD(logosModesNiv5);
 }
 
 } // namespace emblem

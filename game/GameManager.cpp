@@ -47,7 +47,7 @@ void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
                                     " pool letters for " + std::to_string(poolSize) + " buttons");
         poolSize = static_cast<int>(tokens.size());
     }
-    const NodeRef& pool = isModes ? game.choixLettresModes : game.choixLettres;
+    const NodeRef& pool = game.Screens(isModes).pool;
     if (!pool || !game.prefabLettreChoix) return;
     for (int i = 0; i < poolSize && i < static_cast<int>(game.lettresChoix.size()); ++i) {
         engine::ui::Node& button = engine::ui::instantiate(*game.prefabLettreChoix, *pool);
@@ -63,9 +63,8 @@ void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
 
 // The answer slots, eight to a row whatever the words; then the blank slots between words.
 void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
-    const NodeRef* rows[] = {isModes ? &game.gridTrousL1Modes : &game.gridTrousL1,
-                             isModes ? &game.gridTrousL2Modes : &game.gridTrousL2,
-                             isModes ? &game.gridTrousL3Modes : &game.gridTrousL3};
+    const CategoryScreens screens = game.Screens(isModes);
+    const NodeRef* rows[] = {&screens.row1, &screens.row2, &screens.row3};
     std::vector<NodeRef>& response = game.response;
     std::size_t slots = CharacterCount(logo.name);
     if (slots > response.size()) {
@@ -116,11 +115,31 @@ const std::vector<Logos>* GameManager::ModesList(std::int32_t levelIndex) const 
     return nullptr;
 }
 
+const std::vector<Logos>* GameManager::ListOf(const Category& category, std::int64_t nivActu) const {
+    if (nivActu < 0 || nivActu > 10) return nullptr;
+    const auto level = static_cast<std::int32_t>(nivActu);
+    return category.modes ? ModesList(level) : ClassicList(level);
+}
+
+CategoryScreens GameManager::Screens(bool modes) {
+    if (modes) {
+        return {kModes, BlocsNivModes, ImageUnlockModes, ImageBlockModes, ButtonPlayModes, ColorFondNivModes,
+                LogosCountDeblockOnNivModes, textLogoToFindModes, sliderLogoToFindModes, LogosCountModesToDeblock,
+                LogosFindCountTotalModes, textNBLogosDebloqueAllModes, ContentChoixLogoModes,
+                textNBLogosModesDeblockChoix, TextNiveauModes, imageShowLogoModes, textReponseModes, buttonLeftModes,
+                buttonRightModes, gridTrousL1Modes, gridTrousL2Modes, gridTrousL3Modes, choixLettresModes, buttonADSModes};
+    }
+    return {kClassic, BlocsNiv, ImageUnlock, ImageBlock, ButtonPlay, ColorFondNiv, LogosCountDeblockOnNiv,
+            textLogoToFindClass, sliderLogoToFindClass, LogosCountToDeblock, LogosFindCountTotal,
+            textNBLogosDebloqueAllClass, ContentChoixLogoClass, textNBLogosDeblockChoix, TextNiveauClass, imageShowLogo,
+            textReponse, buttonLeft, buttonRight, gridTrousL1, gridTrousL2, gridTrousL3, choixLettres, buttonADSClass};
+}
+
 void GameManager::on_create() { engine().device().set_target_frame_rate(90); }
 
 void GameManager::on_first_frame() {
-    LogosFindCountTotal = engine().prefs().get_int("LogosFindCountTotal");
-    LogosFindCountTotalModes = engine().prefs().get_int("LogosFindCountTotalModes");
+    LogosFindCountTotal = engine().prefs().get_int(keys::CategoryTotal(kClassic));
+    LogosFindCountTotalModes = engine().prefs().get_int(keys::CategoryTotal(kModes));
     RefreshUIChoixNivClass();
     RefreshUIChoixNivModes();
 }
@@ -132,54 +151,51 @@ void GameManager::GenerateGame(std::int32_t num, const std::vector<Logos>& logos
                                std::to_string(logos.size()));
         return;
     }
+    const Category& category = CategoryOf(isModes);
+    const CategoryScreens screens = Screens(isModes);
 
     isOnModes = isModes;
-    if (inGameManager) SetActive(isModes ? inGameManager->objectWinModes : inGameManager->objectWin, false);
-    SetText(isModes ? textReponseModes : textReponse, "");
+    if (inGameManager) SetActive(inGameManager->Panel(isModes).win, false);
+    SetText(screens.answerText, "");
 
     responseToFind = logo->name;
 
     // The level is recognised by the identity of the list, never by its contents.
     nivActu = 1;
-    for (std::int32_t level = isModes ? 0 : 1; level <= (isModes ? 4 : 10); ++level) {
-        if ((isModes ? ModesList(level) : ClassicList(level)) == &logos) {
-            nivActu = level;
+    for (std::int32_t index = 0; index < category.levels; ++index) {
+        if (ListOf(category, category.NivActuOf(index)) == &logos) {
+            nivActu = category.NivActuOf(index);
             break;
         }
     }
     numActu = num;
 
-    const NodeRef& left = isModes ? buttonLeftModes : buttonLeft;
-    const NodeRef& right = isModes ? buttonRightModes : buttonRight;
     if (showAnim) {
-        SetActive(left, true);
-        SetActive(right, true);
-        if (num == static_cast<std::int32_t>(logos.size()) - 1) SetActive(right, false);
-        else if (num == 0) SetActive(left, false);
+        SetActive(screens.left, true);
+        SetActive(screens.right, true);
+        if (num == static_cast<std::int32_t>(logos.size()) - 1) SetActive(screens.right, false);
+        else if (num == 0) SetActive(screens.left, false);
     }
 
     DeleteLettreChoix();
 
-    const std::string flagKey = isModes ? "isLogoModesniv" + std::to_string(nivActu + 1) + "lock" + std::to_string(num)
-                                        : "isLogoniv" + std::to_string(nivActu) + "lock" + std::to_string(num);
-    const NodeRef& picture = isModes ? imageShowLogoModes : imageShowLogo;
-    const NodeRef& adButton = isModes ? buttonADSModes : buttonADSClass;
+    const std::string flagKey = keys::FoundFlag(category, category.LevelNumberOf(nivActu), num);
     if (engine().prefs().get_int(flagKey) == 1) {
-        SetSprite(picture, logo->spriteUnlock);
-        SetText(isModes ? textReponseModes : textReponse, logo->name);
+        SetSprite(screens.picture, logo->spriteUnlock);
+        SetText(screens.answerText, logo->name);
         if (inGameManager) {
-            SetActive(isModes ? inGameManager->objectWinModes : inGameManager->objectWin, true);
+            SetActive(inGameManager->Panel(isModes).win, true);
             // Only the classic screen shows its loading indicator here.
-            if (!isModes) SetActive(inGameManager->objetLoad, true);
+            if (!isModes) SetActive(inGameManager->Panel(isModes).loading, true);
         }
-        SetActive(adButton, false);
+        SetActive(screens.adButton, false);
         if (inGameManager) inGameManager->GetInfoLogo(numActu, nivActu, isModes);
         if (showAnim && menuManager) isModes ? menuManager->EnterGameModes() : menuManager->EnterGameClass();
         return;
     }
 
-    SetSprite(picture, logo->spriteLock);
-    SetActive(adButton, true);
+    SetSprite(screens.picture, logo->spriteLock);
+    SetActive(screens.adButton, true);
 
     BuildPool(*this, *logo, isModes);
     BuildSlots(*this, *logo, isModes);
@@ -202,55 +218,37 @@ void ForgetPuzzleOnScreen(GameManager& game, bool modes) {
     if (InGameManager* inGame = game.inGameManager) {
         inGame->reponseEntre = "";
         inGame->lettreMise = 0;
-        SetActive(modes ? inGame->objectWinModes : inGame->objectWin, false);
+        SetActive(inGame->Panel(modes).win, false);
     }
     game.responseToFind.reset();
-    SetText(modes ? game.textReponseModes : game.textReponse, "");
+    SetText(game.Screens(modes).answerText, "");
+}
+
+// One step to the next (+1) or the previous (-1) logo of the level on screen.
+void Step(GameManager& game, bool modes, int direction) {
+    const CategoryScreens screens = game.Screens(modes);
+    const std::vector<Logos>* known = game.ListOf(screens.category, game.nivActu);
+    const std::vector<Logos>& list = known ? *known : kNoLogos;
+    const std::int64_t n = game.numActu, count = static_cast<std::int64_t>(list.size());
+    if (direction > 0) {
+        if (n < count - 2) SetActive(screens.left, true);
+        else if (n >= count - 1) return;
+        else SetActive(screens.right, false);
+    } else {
+        if (n >= 2) SetActive(screens.right, true);
+        else if (n == 1) SetActive(screens.left, false);
+        else return;
+    }
+    ForgetPuzzleOnScreen(game, modes);
+    game.GenerateGame(static_cast<std::int32_t>(n + direction), list, false, modes);
 }
 
 } // namespace
 
-void GameManager::Right() {
-    const std::vector<Logos>* known = ClassicList(nivActu);
-    const std::vector<Logos>& list = known ? *known : kNoLogos;
-    const std::int64_t n = numActu, count = static_cast<std::int64_t>(list.size());
-    if (n < count - 2) SetActive(buttonLeft, true);
-    else if (n >= count - 1) return;
-    else SetActive(buttonRight, false);
-    ForgetPuzzleOnScreen(*this, false);
-    GenerateGame(numActu + 1, list, false, false);
-}
-
-void GameManager::Left() {
-    const std::vector<Logos>* known = ClassicList(nivActu);
-    const std::vector<Logos>& list = known ? *known : kNoLogos;
-    if (numActu >= 2) SetActive(buttonRight, true);
-    else if (numActu == 1) SetActive(buttonLeft, false);
-    else return;
-    ForgetPuzzleOnScreen(*this, false);
-    GenerateGame(numActu - 1, list, false, false);
-}
-
-void GameManager::RightModes() {
-    const std::vector<Logos>* known = ModesList(nivActu);
-    const std::vector<Logos>& list = known ? *known : kNoLogos;
-    const std::int64_t n = numActu, count = static_cast<std::int64_t>(list.size());
-    if (n < count - 2) SetActive(buttonLeftModes, true);
-    else if (n >= count - 1) return;
-    else SetActive(buttonRightModes, false);
-    ForgetPuzzleOnScreen(*this, true);
-    GenerateGame(numActu + 1, list, false, true);
-}
-
-void GameManager::LeftModes() {
-    const std::vector<Logos>* known = ModesList(nivActu);
-    const std::vector<Logos>& list = known ? *known : kNoLogos;
-    if (numActu >= 2) SetActive(buttonRightModes, true);
-    else if (numActu == 1) SetActive(buttonLeftModes, false);
-    else return;
-    ForgetPuzzleOnScreen(*this, true);
-    GenerateGame(numActu - 1, list, false, true);
-}
+void GameManager::Right() { Step(*this, false, +1); }
+void GameManager::Left() { Step(*this, false, -1); }
+void GameManager::RightModes() { Step(*this, true, +1); }
+void GameManager::LeftModes() { Step(*this, true, -1); }
 
 void GameManager::screenShot() { Screen(); }
 
@@ -260,93 +258,93 @@ void GameManager::Screen() {
 }
 
 void GameManager::describe(engine::ClassInfo& info) {
-    info.field("ContentChoixLogoModes", &ContentChoixLogoModes)
-        .field("ContentChoixLogoClass", &ContentChoixLogoClass)
-        .field("prefabLogoButton", &prefabLogoButton)
-        .field("BlocsNiv", &BlocsNiv)
-        .field("BlocsNivModes", &BlocsNivModes)
-        .field("ImageUnlock", &ImageUnlock)
-        .field("ImageUnlockModes", &ImageUnlockModes)
-        .field("ImageBlock", &ImageBlock)
-        .field("ImageBlockModes", &ImageBlockModes)
-        .field("ButtonPlay", &ButtonPlay)
-        .field("ButtonPlayModes", &ButtonPlayModes)
-        .field("ColorFondNiv", &ColorFondNiv)
-        .field("ColorFondNivModes", &ColorFondNivModes)
-        .field("LogosCountDeblockOnNiv", &LogosCountDeblockOnNiv)
-        .field("LogosCountDeblockOnNivModes", &LogosCountDeblockOnNivModes)
-        .field("textLogoToFindClass", &textLogoToFindClass)
-        .field("textLogoToFindModes", &textLogoToFindModes)
-        .field("sliderLogoToFindClass", &sliderLogoToFindClass)
-        .field("sliderLogoToFindModes", &sliderLogoToFindModes)
-        .field("LogosCountToDeblock", &LogosCountToDeblock)
-        .field("LogosCountModesToDeblock", &LogosCountModesToDeblock)
-        .field("LogosFindCountTotal", &LogosFindCountTotal)
-        .field("LogosFindCountTotalModes", &LogosFindCountTotalModes)
-        .list_field("logosModesNiv1", logosModesNiv1)
-        .list_field("logosModesNiv2", logosModesNiv2)
-        .list_field("logosNiv1", logosNiv1)
-        .list_field("logosNiv2", logosNiv2)
-        .list_field("logosNiv3", logosNiv3)
-        .list_field("logosNiv4", logosNiv4)
-        .list_field("logosNiv5", logosNiv5)
-        .list_field("logosNiv6", logosNiv6)
-        .list_field("logosNiv7", logosNiv7)
-        .list_field("logosNiv8", logosNiv8)
-        .list_field("logosNiv9", logosNiv9)
-        .list_field("logosNiv10", logosNiv10)
-        .field("isOnModes", &isOnModes)
-        .field("prefabLettreReponse", &prefabLettreReponse)
-        .field("prefabLettreChoix", &prefabLettreChoix)
-        .field("gridTrousL1", &gridTrousL1)
-        .field("gridTrousL2", &gridTrousL2)
-        .field("gridTrousL3", &gridTrousL3)
-        .field("choixLettres", &choixLettres)
-        .field("responseToFind", &responseToFind)
-        .field("response", &response)
-        .field("lettresChoix", &lettresChoix)
-        .field("imageShowLogoModes", &imageShowLogoModes)
-        .field("imageShowLogo", &imageShowLogo)
-        .field("nivActu", &nivActu)
-        .field("numActu", &numActu)
-        .field("textReponse", &textReponse)
-        .field("buttonRight", &buttonRight)
-        .field("buttonLeft", &buttonLeft)
-        .field("textNBLogosDeblockChoix", &textNBLogosDeblockChoix)
-        .field("textNBLogosModesDeblockChoix", &textNBLogosModesDeblockChoix)
-        .field("textNBLogosDebloqueAllClass", &textNBLogosDebloqueAllClass)
-        .field("textNBLogosDebloqueAllModes", &textNBLogosDebloqueAllModes)
-        .field("TextNiveauClass", &TextNiveauClass)
-        .field("TextNiveauModes", &TextNiveauModes)
-        .field("logoCount", &logoCount)
-        .field("textReponseModes", &textReponseModes)
-        .field("buttonRightModes", &buttonRightModes)
-        .field("buttonLeftModes", &buttonLeftModes)
-        .field("gridTrousL1Modes", &gridTrousL1Modes)
-        .field("gridTrousL2Modes", &gridTrousL2Modes)
-        .field("gridTrousL3Modes", &gridTrousL3Modes)
-        .field("choixLettresModes", &choixLettresModes)
-        .field("buttonADSClass", &buttonADSClass)
-        .field("buttonADSModes", &buttonADSModes)
-        .field("buttonScreenshot", &buttonScreenshot);
-    info.operation("GenerateGame", *this, &GameManager::GenerateGame)
-        .operation("DeleteLettreChoix", *this, &GameManager::DeleteLettreChoix)
-        .operation("Right", *this, &GameManager::Right)
-        .operation("Left", *this, &GameManager::Left)
-        .operation("RightModes", *this, &GameManager::RightModes)
-        .operation("LeftModes", *this, &GameManager::LeftModes)
-        .operation("screenShot", *this, &GameManager::screenShot)
-        .operation("Screen", *this, &GameManager::Screen)
-        .operation("RefreshUIChoixNivClass", *this, &GameManager::RefreshUIChoixNivClass)
-        .operation("RefreshUIChoixNivModes", *this, &GameManager::RefreshUIChoixNivModes)
-        .operation("RefreshLogoDeblockClass", *this, &GameManager::RefreshLogoDeblockClass)
-        .operation("RefreshLogoDeblockModes", *this, &GameManager::RefreshLogoDeblockModes)
-        .operation("EnterChoixLogoClass", *this, &GameManager::EnterChoixLogoClass)
-        .operation("EnterChoixLogoModes", *this, &GameManager::EnterChoixLogoModes)
-        .operation("QuitGameRefreshLogo", *this, &GameManager::QuitGameRefreshLogo)
-        .operation("QuitGameRefreshLogoModes", *this, &GameManager::QuitGameRefreshLogoModes)
-        .operation("RefreshTextChoixLogoClass", *this, &GameManager::RefreshTextChoixLogoClass)
-        .operation("RefreshTextChoixLogoModes", *this, &GameManager::RefreshTextChoixLogoModes);
+    info.ENGINE_FIELD(ContentChoixLogoModes)
+        .ENGINE_FIELD(ContentChoixLogoClass)
+        .ENGINE_FIELD(prefabLogoButton)
+        .ENGINE_FIELD(BlocsNiv)
+        .ENGINE_FIELD(BlocsNivModes)
+        .ENGINE_FIELD(ImageUnlock)
+        .ENGINE_FIELD(ImageUnlockModes)
+        .ENGINE_FIELD(ImageBlock)
+        .ENGINE_FIELD(ImageBlockModes)
+        .ENGINE_FIELD(ButtonPlay)
+        .ENGINE_FIELD(ButtonPlayModes)
+        .ENGINE_FIELD(ColorFondNiv)
+        .ENGINE_FIELD(ColorFondNivModes)
+        .ENGINE_FIELD(LogosCountDeblockOnNiv)
+        .ENGINE_FIELD(LogosCountDeblockOnNivModes)
+        .ENGINE_FIELD(textLogoToFindClass)
+        .ENGINE_FIELD(textLogoToFindModes)
+        .ENGINE_FIELD(sliderLogoToFindClass)
+        .ENGINE_FIELD(sliderLogoToFindModes)
+        .ENGINE_FIELD(LogosCountToDeblock)
+        .ENGINE_FIELD(LogosCountModesToDeblock)
+        .ENGINE_FIELD(LogosFindCountTotal)
+        .ENGINE_FIELD(LogosFindCountTotalModes)
+        .ENGINE_LIST_FIELD(logosModesNiv1)
+        .ENGINE_LIST_FIELD(logosModesNiv2)
+        .ENGINE_LIST_FIELD(logosNiv1)
+        .ENGINE_LIST_FIELD(logosNiv2)
+        .ENGINE_LIST_FIELD(logosNiv3)
+        .ENGINE_LIST_FIELD(logosNiv4)
+        .ENGINE_LIST_FIELD(logosNiv5)
+        .ENGINE_LIST_FIELD(logosNiv6)
+        .ENGINE_LIST_FIELD(logosNiv7)
+        .ENGINE_LIST_FIELD(logosNiv8)
+        .ENGINE_LIST_FIELD(logosNiv9)
+        .ENGINE_LIST_FIELD(logosNiv10)
+        .ENGINE_FIELD(isOnModes)
+        .ENGINE_FIELD(prefabLettreReponse)
+        .ENGINE_FIELD(prefabLettreChoix)
+        .ENGINE_FIELD(gridTrousL1)
+        .ENGINE_FIELD(gridTrousL2)
+        .ENGINE_FIELD(gridTrousL3)
+        .ENGINE_FIELD(choixLettres)
+        .ENGINE_FIELD(responseToFind)
+        .ENGINE_FIELD(response)
+        .ENGINE_FIELD(lettresChoix)
+        .ENGINE_FIELD(imageShowLogoModes)
+        .ENGINE_FIELD(imageShowLogo)
+        .ENGINE_FIELD(nivActu)
+        .ENGINE_FIELD(numActu)
+        .ENGINE_FIELD(textReponse)
+        .ENGINE_FIELD(buttonRight)
+        .ENGINE_FIELD(buttonLeft)
+        .ENGINE_FIELD(textNBLogosDeblockChoix)
+        .ENGINE_FIELD(textNBLogosModesDeblockChoix)
+        .ENGINE_FIELD(textNBLogosDebloqueAllClass)
+        .ENGINE_FIELD(textNBLogosDebloqueAllModes)
+        .ENGINE_FIELD(TextNiveauClass)
+        .ENGINE_FIELD(TextNiveauModes)
+        .ENGINE_FIELD(logoCount)
+        .ENGINE_FIELD(textReponseModes)
+        .ENGINE_FIELD(buttonRightModes)
+        .ENGINE_FIELD(buttonLeftModes)
+        .ENGINE_FIELD(gridTrousL1Modes)
+        .ENGINE_FIELD(gridTrousL2Modes)
+        .ENGINE_FIELD(gridTrousL3Modes)
+        .ENGINE_FIELD(choixLettresModes)
+        .ENGINE_FIELD(buttonADSClass)
+        .ENGINE_FIELD(buttonADSModes)
+        .ENGINE_FIELD(buttonScreenshot);
+    info.ENGINE_OPERATION(GenerateGame)
+        .ENGINE_OPERATION(DeleteLettreChoix)
+        .ENGINE_OPERATION(Right)
+        .ENGINE_OPERATION(Left)
+        .ENGINE_OPERATION(RightModes)
+        .ENGINE_OPERATION(LeftModes)
+        .ENGINE_OPERATION(screenShot)
+        .ENGINE_OPERATION(Screen)
+        .ENGINE_OPERATION(RefreshUIChoixNivClass)
+        .ENGINE_OPERATION(RefreshUIChoixNivModes)
+        .ENGINE_OPERATION(RefreshLogoDeblockClass)
+        .ENGINE_OPERATION(RefreshLogoDeblockModes)
+        .ENGINE_OPERATION(EnterChoixLogoClass)
+        .ENGINE_OPERATION(EnterChoixLogoModes)
+        .ENGINE_OPERATION(QuitGameRefreshLogo)
+        .ENGINE_OPERATION(QuitGameRefreshLogoModes)
+        .ENGINE_OPERATION(RefreshTextChoixLogoClass)
+        .ENGINE_OPERATION(RefreshTextChoixLogoModes);
 }
 
 } // namespace emblem

@@ -9,6 +9,7 @@
 #include "engine/registry.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
+#include "game/Keys.h"
 #include "game/Logos.h"
 
 namespace emblem {
@@ -17,6 +18,40 @@ class MenuManager;
 class ArchiveManager;
 class XmlReader;
 class InGameManager;
+
+/// One category's share of GameManager's screens and lists, so that code where the two
+/// categories behave alike has one body: `game.Screens(modes).pool` is `choixLettresModes`
+/// or `choixLettres`.
+struct CategoryScreens {
+    using NodeRef = engine::ui::NodeRef;
+    const Category& category;
+    // Level screen (per level: block, decoration, lock picture, play button, colour, texts).
+    std::vector<NodeRef>& blocks;
+    std::vector<NodeRef>& decorations;
+    std::vector<NodeRef>& locks;
+    std::vector<NodeRef>& playButtons;
+    std::vector<engine::ui::Color>& colours;
+    std::vector<std::int32_t>& levelCounters;
+    std::vector<NodeRef>& progressTexts;
+    std::vector<NodeRef>& progressSliders;
+    std::vector<std::int32_t>& thresholds;
+    std::int32_t& total;
+    NodeRef& overallText;
+    // Logo grid.
+    NodeRef& grid;
+    NodeRef& gridCount;
+    NodeRef& gridLevel;
+    // Puzzle screen.
+    NodeRef& picture;
+    NodeRef& answerText;
+    NodeRef& left;
+    NodeRef& right;
+    NodeRef& row1;
+    NodeRef& row2;
+    NodeRef& row3;
+    NodeRef& pool;
+    NodeRef& adButton;
+};
 
 class GameManager : public engine::SceneObject {
 public:
@@ -129,6 +164,10 @@ public:
     const std::vector<Logos>* ClassicList(std::int32_t levelNumber) const;
     /// The catalogue list of a special-mode level index (0 to 4), or nullptr.
     const std::vector<Logos>* ModesList(std::int32_t levelIndex) const;
+    /// The catalogue list of a level of `category`, named as `nivActu` names it, or nullptr.
+    const std::vector<Logos>* ListOf(const Category& category, std::int64_t nivActu) const;
+    /// The screens and lists of one category.
+    CategoryScreens Screens(bool modes);
 
     void describe(engine::ClassInfo& info);
 };

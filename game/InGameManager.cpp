@@ -107,23 +107,23 @@ void InGameManager::VerifyWin() {
 void InGameManager::RecompenseADS() { Win(); }
 
 void InGameManager::describe(engine::ClassInfo& info) {
-    info.field("colorFondLettreChoix", &colorFondLettreChoix)
-        .field("reponseEntre", &reponseEntre)
-        .field("lettreMise", &lettreMise)
-        .field("objectWinModes", &objectWinModes)
-        .field("objectWin", &objectWin)
-        .field("textInfo", &textInfo)
-        .field("textInfoModes", &textInfoModes)
-        .field("objetLoad", &objetLoad)
-        .field("objetLoadModes", &objetLoadModes);
-    info.operation("OnSelectedLLettre", *this, &InGameManager::OnSelectedLLettre)
-        .operation("RemoveLetters", *this, &InGameManager::RemoveLetters)
-        .operation("VerifyWin", *this, &InGameManager::VerifyWin)
-        .operation("RecompenseADS", *this, &InGameManager::RecompenseADS)
-        .operation("Win", *this, &InGameManager::Win)
-        .operation("QuitGame", *this, &InGameManager::QuitGame)
-        .operation("GetInfoLogo", *this, &InGameManager::GetInfoLogo)
-        .operation("LoadSetLogosInfoFinishGame", *this, &InGameManager::LoadSetLogosInfoFinishGame);
+    info.ENGINE_FIELD(colorFondLettreChoix)
+        .ENGINE_FIELD(reponseEntre)
+        .ENGINE_FIELD(lettreMise)
+        .ENGINE_FIELD(objectWinModes)
+        .ENGINE_FIELD(objectWin)
+        .ENGINE_FIELD(textInfo)
+        .ENGINE_FIELD(textInfoModes)
+        .ENGINE_FIELD(objetLoad)
+        .ENGINE_FIELD(objetLoadModes);
+    info.ENGINE_OPERATION(OnSelectedLLettre)
+        .ENGINE_OPERATION(RemoveLetters)
+        .ENGINE_OPERATION(VerifyWin)
+        .ENGINE_OPERATION(RecompenseADS)
+        .ENGINE_OPERATION(Win)
+        .ENGINE_OPERATION(QuitGame)
+        .ENGINE_OPERATION(GetInfoLogo)
+        .ENGINE_OPERATION(LoadSetLogosInfoFinishGame);
 }
 
 } // namespace emblem

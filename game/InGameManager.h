@@ -1,6 +1,7 @@
 #pragma once
 // Letter entry and the answer check; winning and leaving a puzzle.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,17 @@ class InGameManager : public engine::SceneObject {
 public:
     using NodeRef = engine::ui::NodeRef;
 
+    /// One category's found panel: shown once the logo is found, with the find count and the
+    /// indicator that turns while the count loads.
+    struct FoundPanel {
+        NodeRef& win;
+        NodeRef& count;
+        NodeRef& loading;
+    };
+    FoundPanel Panel(bool modes) {
+        return modes ? FoundPanel{objectWinModes, textInfoModes, objetLoadModes} : FoundPanel{objectWin, textInfo, objetLoad};
+    }
+
     ParametreManager* parametreManager = nullptr;
     PlayfabManager* playfabManager = nullptr;
     GameManager* gameManager = nullptr;
@@ -34,6 +46,9 @@ public:
     NodeRef textInfoModes;
     NodeRef objetLoad;
     NodeRef objetLoadModes;
+    /// Runs at the end of QuitGame, once the player has left the puzzle (the scene shows an
+    /// interstitial now and then).
+    std::function<void()> onPuzzleLeft;
 
     // Letter entry.
     void OnSelectedLLettre(std::string numLettre);

@@ -1,4 +1,5 @@
 // InGameManager: winning a puzzle, leaving it, and the find count of a logo over all players.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,19 @@ namespace emblem {
 
 using namespace uiaccess;
 
+namespace {
+// A saved count one below the largest integer stays there: one more find never wraps it.
+std::int32_t PlusOne(std::int32_t value) { return value == INT32_MAX ? value : value + 1; }
+} // namespace
+
 void InGameManager::Win() {
     // A reward can arrive after the player has left the puzzle: there is nothing to win then.
     if (!gameManager || !gameManager->responseToFind) return;
     GameManager& game = *gameManager;
     const bool modes = game.isOnModes;
-    const std::vector<Logos>* list = modes ? game.ModesList(game.nivActu) : game.ClassicList(game.nivActu);
+    const CategoryScreens screens = game.Screens(modes);
+    const Category& category = screens.category;
+    const std::vector<Logos>* list = game.ListOf(category, game.nivActu);
     const Logos* logo = list ? EntryOf(*list, game.numActu) : nullptr;
     if (!logo) {
         engine().log().warning("Win: no logo " + std::to_string(game.numActu) + " in level " +
@@ -30,24 +38,23 @@ void InGameManager::Win() {
 
     game.DeleteLettreChoix();
     engine::Prefs& prefs = engine().prefs();
-    const std::string level = std::to_string(modes ? game.nivActu + 1 : game.nivActu);
-    const std::string flagKey = (modes ? "isLogoModesniv" : "isLogoniv") + level + "lock" + std::to_string(game.numActu);
+    const std::int64_t levelNumber = category.LevelNumberOf(game.nivActu);
+    const std::string flagKey = keys::FoundFlag(category, levelNumber, game.numActu);
     // A second win of the same logo (a late reward, two wins in one frame) must not count twice.
     const bool alreadyFound = prefs.get_int(flagKey) != 0;
-    SetActive(modes ? game.buttonADSModes : game.buttonADSClass, false);
-    SetSprite(modes ? game.imageShowLogoModes : game.imageShowLogo, logo->spriteUnlock);
+    SetActive(screens.adButton, false);
+    SetSprite(screens.picture, logo->spriteUnlock);
     prefs.set_int(flagKey, 1);
 
-    SetActive(modes ? objetLoadModes : objetLoad, true);
-    SetActive(modes ? objectWinModes : objectWin, true);
-    SetText(modes ? game.textReponseModes : game.textReponse, logo->name);
+    const FoundPanel panel = Panel(modes);
+    SetActive(panel.loading, true);
+    SetActive(panel.win, true);
+    SetText(screens.answerText, logo->name);
     if (!alreadyFound) {
-        std::int32_t& total = modes ? game.LogosFindCountTotalModes : game.LogosFindCountTotal;
-        total += 1;
-        prefs.set_int(modes ? "LogosFindCountTotalModes" : "LogosFindCountTotal", total);
-        const std::string counterKey = modes ? "LogosCountDeblockOnNivModes" + std::to_string(game.nivActu)
-                                             : "LogosCountDeblockOnNiv" + std::to_string(game.nivActu - 1);
-        prefs.set_int(counterKey, prefs.get_int(counterKey) + 1);
+        screens.total = PlusOne(screens.total);
+        prefs.set_int(keys::CategoryTotal(category), screens.total);
+        const std::string counterKey = keys::LevelFoundCounter(category, levelNumber - 1);
+        prefs.set_int(counterKey, PlusOne(prefs.get_int(counterKey)));
     }
     // The statistic reads the found flag just written; the special mode sends none.
     if (!modes && playfabManager) playfabManager->RefreshStat(game.numActu, game.nivActu);
@@ -60,6 +67,7 @@ void InGameManager::QuitGame() {
     if (!gameManager) return;
     GameManager& game = *gameManager;
     const bool modes = game.isOnModes;
+    const CategoryScreens screens = game.Screens(modes);
     if (modes) game.QuitGameRefreshLogoModes(game.nivActu);
     else game.QuitGameRefreshLogo(game.nivActu);
 
@@ -68,11 +76,10 @@ void InGameManager::QuitGame() {
 
     // The header shows the in-memory counter: a caller that wants this puzzle's find in it
     // refreshes the level screen first, as the back key does.
-    const std::int64_t index = modes ? game.nivActu : std::int64_t{game.nivActu} - 1;
-    const std::int32_t* found = EntryOf(modes ? game.LogosCountDeblockOnNivModes : game.LogosCountDeblockOnNiv, index);
+    const std::int64_t index = screens.category.LevelNumberOf(game.nivActu) - 1;
+    const std::int32_t* found = EntryOf(screens.levelCounters, index);
     if (found) {
-        SetText(modes ? game.textNBLogosModesDeblockChoix : game.textNBLogosDeblockChoix,
-                std::to_string(*found) + " / " + std::to_string(game.logoCount));
+        SetText(screens.gridCount, std::to_string(*found) + " / " + std::to_string(game.logoCount));
     } else {
         engine().log().warning("QuitGame: no level " + std::to_string(game.nivActu) + " open; the grid header is kept");
     }
@@ -82,6 +89,7 @@ void InGameManager::QuitGame() {
     game.responseToFind.reset();
     if (menuManager) modes ? menuManager->QuitGameModes() : menuManager->QuitGameClass();
     game.isOnModes = false;
+    if (onPuzzleLeft) onPuzzleLeft();
 }
 
 // The read's callback is not cancelled when the player moves on: it still writes the text and
@@ -92,8 +100,8 @@ void InGameManager::GetInfoLogo(std::int32_t count, std::int32_t niv, bool isOnM
     if (!databaseManager) return;
     start_task(databaseManager->GetLogoInfo(
         [this, isOnModes](std::int32_t stored) {
-            SetText(isOnModes ? textInfoModes : textInfo, std::to_string(stored));
-            SetActive(isOnModes ? objetLoadModes : objetLoad, false);
+            SetText(Panel(isOnModes).count, std::to_string(stored));
+            SetActive(Panel(isOnModes).loading, false);
         },
         niv, count, isOnModes));
 }
@@ -104,8 +112,8 @@ void InGameManager::LoadSetLogosInfoFinishGame(std::int32_t count, std::int32_t 
     if (!databaseManager) return;
     start_task(databaseManager->GetLogoInfo(
         [this, count, niv, isOnModes](std::int32_t stored) {
-            SetText(isOnModes ? textInfoModes : textInfo, std::to_string(std::int64_t{stored} + 1));
-            SetActive(isOnModes ? objetLoadModes : objetLoad, false);
+            SetText(Panel(isOnModes).count, std::to_string(std::int64_t{stored} + 1));
+            SetActive(Panel(isOnModes).loading, false);
             if (databaseManager) databaseManager->ChangeValueFirebase(stored, niv, count, isOnModes);
         },
         niv, count, isOnModes));

@@ -13,10 +13,53 @@ using uiaccess::SetActive;
 
 namespace {
 
-// Each move fires one trigger on the leaving screen's animator, then one on the arriving one's.
-void Slide(engine::anim::Animator* leaving, const char* out, engine::anim::Animator* arriving, const char* in) {
-    if (leaving) leaving->set_trigger(out);
-    if (arriving) arriving->set_trigger(in);
+// Every move between screens, in one table: the screen state it leads to, then one trigger on
+// the leaving screen's animator and one on the arriving screen's.
+struct Slide {
+    std::int32_t where;
+    engine::anim::Animator* MenuManager::*leaving;
+    const char* out;
+    engine::anim::Animator* MenuManager::*arriving;
+    const char* in;
+};
+
+constexpr Slide kEnterChoixClassiques{3, &MenuManager::animatorMenu, "QM", &MenuManager::animatorChoixClassique, "ECCD"};
+constexpr Slide kQuitChoixClassiques{0, &MenuManager::animatorMenu, "EM", &MenuManager::animatorChoixClassique, "QCCD"};
+constexpr Slide kEnterChoixLogo{4, &MenuManager::animatorChoixClassique, "QCCG", &MenuManager::animatorChoixLogoClass, "ECLD"};
+constexpr Slide kQuitChoixLogo{3, &MenuManager::animatorChoixClassique, "ECCG", &MenuManager::animatorChoixLogoClass, "QCLD"};
+constexpr Slide kEnterGameClass{5, &MenuManager::animatorChoixLogoClass, "QCLG", &MenuManager::animatorGame, "EG"};
+constexpr Slide kQuitGameClass{4, &MenuManager::animatorGame, "QG", &MenuManager::animatorChoixLogoClass, "ECLG"};
+constexpr Slide kEnterChoixModes{6, &MenuManager::animatorMenu, "QM", &MenuManager::animatorChoixModes, "ECCD"};
+constexpr Slide kQuitChoixModes{0, &MenuManager::animatorMenu, "EM", &MenuManager::animatorChoixModes, "QCCD"};
+constexpr Slide kEnterChoixLogoModes{7, &MenuManager::animatorChoixModes, "QCCG", &MenuManager::animatorChoixLogoModes, "ECLD"};
+constexpr Slide kQuitChoixLogoModes{6, &MenuManager::animatorChoixModes, "ECCG", &MenuManager::animatorChoixLogoModes, "QCLD"};
+constexpr Slide kEnterGameModes{8, &MenuManager::animatorChoixLogoModes, "QCLG", &MenuManager::animatorGameModes, "EG"};
+constexpr Slide kQuitGameModes{7, &MenuManager::animatorGameModes, "QG", &MenuManager::animatorChoixLogoModes, "ECLG"};
+
+// The panels over the main menu: the screen state they lead to, and the panel shown or hidden.
+// The languages and credits panels open over the settings panel, which stays shown beneath.
+struct Panel {
+    std::int32_t where;
+    engine::ui::NodeRef MenuManager::*panel;
+    bool shown;
+};
+
+constexpr Panel kEnterParametre{1, &MenuManager::panelParametre, true};
+constexpr Panel kQuitParametre{0, &MenuManager::panelParametre, false};
+constexpr Panel kEnterLangues{2, &MenuManager::panelLangues, true};
+constexpr Panel kQuitLangues{1, &MenuManager::panelLangues, false};
+constexpr Panel kEnterCredits{9, &MenuManager::panelCredits, true};
+constexpr Panel kQuitCredits{1, &MenuManager::panelCredits, false};
+
+void Go(MenuManager& menu, const Slide& slide) {
+    menu.where = slide.where;
+    if (auto* leaving = menu.*slide.leaving) leaving->set_trigger(slide.out);
+    if (auto* arriving = menu.*slide.arriving) arriving->set_trigger(slide.in);
+}
+
+void Go(MenuManager& menu, const Panel& panel) {
+    menu.where = panel.where;
+    SetActive(menu.*panel.panel, panel.shown);
 }
 
 } // namespace
@@ -59,134 +102,62 @@ void MenuManager::on_frame() {
     }
 }
 
-void MenuManager::EnterChoixClassiques() {
-    where = 3;
-    Slide(animatorMenu, "QM", animatorChoixClassique, "ECCD");
-}
-
-void MenuManager::QuitChoixClassiques() {
-    where = 0;
-    Slide(animatorMenu, "EM", animatorChoixClassique, "QCCD");
-}
-
-void MenuManager::EnterChoixLogo() {
-    where = 4;
-    Slide(animatorChoixClassique, "QCCG", animatorChoixLogoClass, "ECLD");
-}
-
-void MenuManager::QuitChoixLogo() {
-    where = 3;
-    Slide(animatorChoixClassique, "ECCG", animatorChoixLogoClass, "QCLD");
-}
-
-void MenuManager::EnterGameClass() {
-    where = 5;
-    Slide(animatorChoixLogoClass, "QCLG", animatorGame, "EG");
-}
-
-void MenuManager::QuitGameClass() {
-    where = 4;
-    Slide(animatorGame, "QG", animatorChoixLogoClass, "ECLG");
-}
-
-void MenuManager::EnterChoixModes() {
-    where = 6;
-    Slide(animatorMenu, "QM", animatorChoixModes, "ECCD");
-}
-
-void MenuManager::QuitChoixModes() {
-    where = 0;
-    Slide(animatorMenu, "EM", animatorChoixModes, "QCCD");
-}
-
-void MenuManager::EnterChoixLogoModes() {
-    where = 7;
-    Slide(animatorChoixModes, "QCCG", animatorChoixLogoModes, "ECLD");
-}
-
-void MenuManager::QuitChoixLogoModes() {
-    where = 6;
-    Slide(animatorChoixModes, "ECCG", animatorChoixLogoModes, "QCLD");
-}
-
-void MenuManager::EnterGameModes() {
-    where = 8;
-    Slide(animatorChoixLogoModes, "QCLG", animatorGameModes, "EG");
-}
-
-void MenuManager::QuitGameModes() {
-    where = 7;
-    Slide(animatorGameModes, "QG", animatorChoixLogoModes, "ECLG");
-}
-
-void MenuManager::EnterParametre() {
-    where = 1;
-    SetActive(panelParametre, true);
-}
-
-void MenuManager::QuitParametre() {
-    where = 0;
-    SetActive(panelParametre, false);
-}
-
-// The languages and credits panels open over the settings panel, which stays shown beneath.
-void MenuManager::EnterLangues() {
-    where = 2;
-    SetActive(panelLangues, true);
-}
-
-void MenuManager::QuitLangues() {
-    where = 1;
-    SetActive(panelLangues, false);
-}
-
-void MenuManager::EnterCredits() {
-    where = 9;
-    SetActive(panelCredits, true);
-}
-
-void MenuManager::QuitCredits() {
-    where = 1;
-    SetActive(panelCredits, false);
-}
+void MenuManager::EnterChoixClassiques() { Go(*this, kEnterChoixClassiques); }
+void MenuManager::QuitChoixClassiques() { Go(*this, kQuitChoixClassiques); }
+void MenuManager::EnterChoixLogo() { Go(*this, kEnterChoixLogo); }
+void MenuManager::QuitChoixLogo() { Go(*this, kQuitChoixLogo); }
+void MenuManager::EnterGameClass() { Go(*this, kEnterGameClass); }
+void MenuManager::QuitGameClass() { Go(*this, kQuitGameClass); }
+void MenuManager::EnterChoixModes() { Go(*this, kEnterChoixModes); }
+void MenuManager::QuitChoixModes() { Go(*this, kQuitChoixModes); }
+void MenuManager::EnterChoixLogoModes() { Go(*this, kEnterChoixLogoModes); }
+void MenuManager::QuitChoixLogoModes() { Go(*this, kQuitChoixLogoModes); }
+void MenuManager::EnterGameModes() { Go(*this, kEnterGameModes); }
+void MenuManager::QuitGameModes() { Go(*this, kQuitGameModes); }
+void MenuManager::EnterParametre() { Go(*this, kEnterParametre); }
+void MenuManager::QuitParametre() { Go(*this, kQuitParametre); }
+void MenuManager::EnterLangues() { Go(*this, kEnterLangues); }
+void MenuManager::QuitLangues() { Go(*this, kQuitLangues); }
+void MenuManager::EnterCredits() { Go(*this, kEnterCredits); }
+void MenuManager::QuitCredits() { Go(*this, kQuitCredits); }
 
 void MenuManager::ContinueWelcome() { SetActive(panelWelcome, false); }
 
 void MenuManager::OpenUrlButton(std::string url) { engine().device().open_url(url); }
 
 void MenuManager::describe(engine::ClassInfo& info) {
-    info.field("animatorMenu", &animatorMenu)
-        .field("animatorChoixModes", &animatorChoixModes)
-        .field("animatorChoixLogoModes", &animatorChoixLogoModes)
-        .field("animatorChoixClassique", &animatorChoixClassique)
-        .field("animatorChoixLogoClass", &animatorChoixLogoClass)
-        .field("animatorGame", &animatorGame)
-        .field("animatorGameModes", &animatorGameModes)
-        .field("panelParametre", &panelParametre)
-        .field("panelLangues", &panelLangues)
-        .field("panelCredits", &panelCredits)
-        .field("panelWelcome", &panelWelcome)
-        .field("where", &where);
-    info.operation("EnterChoixClassiques", *this, &MenuManager::EnterChoixClassiques)
-        .operation("QuitChoixClassiques", *this, &MenuManager::QuitChoixClassiques)
-        .operation("EnterChoixLogo", *this, &MenuManager::EnterChoixLogo)
-        .operation("QuitChoixLogo", *this, &MenuManager::QuitChoixLogo)
-        .operation("EnterGameClass", *this, &MenuManager::EnterGameClass)
-        .operation("QuitGameClass", *this, &MenuManager::QuitGameClass)
-        .operation("EnterChoixModes", *this, &MenuManager::EnterChoixModes)
-        .operation("QuitChoixModes", *this, &MenuManager::QuitChoixModes)
-        .operation("EnterChoixLogoModes", *this, &MenuManager::EnterChoixLogoModes)
-        .operation("QuitChoixLogoModes", *this, &MenuManager::QuitChoixLogoModes)
-        .operation("EnterGameModes", *this, &MenuManager::EnterGameModes)
-        .operation("QuitGameModes", *this, &MenuManager::QuitGameModes)
-        .operation("EnterParametre", *this, &MenuManager::EnterParametre)
-        .operation("QuitParametre", *this, &MenuManager::QuitParametre)
-        .operation("EnterLangues", *this, &MenuManager::EnterLangues)
-        .operation("QuitLangues", *this, &MenuManager::QuitLangues)
-        .operation("EnterCredits", *this, &MenuManager::EnterCredits)
-        .operation("QuitCredits", *this, &MenuManager::QuitCredits)
-        .operation("ContinueWelcome", *this, &MenuManager::ContinueWelcome)
-        .operation("OpenUrlButton", *this, &MenuManager::OpenUrlButton);
+    info.ENGINE_FIELD(animatorMenu)
+        .ENGINE_FIELD(animatorChoixModes)
+        .ENGINE_FIELD(animatorChoixLogoModes)
+        .ENGINE_FIELD(animatorChoixClassique)
+        .ENGINE_FIELD(animatorChoixLogoClass)
+        .ENGINE_FIELD(animatorGame)
+        .ENGINE_FIELD(animatorGameModes)
+        .ENGINE_FIELD(panelParametre)
+        .ENGINE_FIELD(panelLangues)
+        .ENGINE_FIELD(panelCredits)
+        .ENGINE_FIELD(panelWelcome)
+        .ENGINE_FIELD(where);
+    info.ENGINE_OPERATION(EnterChoixClassiques)
+        .ENGINE_OPERATION(QuitChoixClassiques)
+        .ENGINE_OPERATION(EnterChoixLogo)
+        .ENGINE_OPERATION(QuitChoixLogo)
+        .ENGINE_OPERATION(EnterGameClass)
+        .ENGINE_OPERATION(QuitGameClass)
+        .ENGINE_OPERATION(EnterChoixModes)
+        .ENGINE_OPERATION(QuitChoixModes)
+        .ENGINE_OPERATION(EnterChoixLogoModes)
+        .ENGINE_OPERATION(QuitChoixLogoModes)
+        .ENGINE_OPERATION(EnterGameModes)
+        .ENGINE_OPERATION(QuitGameModes)
+        .ENGINE_OPERATION(EnterParametre)
+        .ENGINE_OPERATION(QuitParametre)
+        .ENGINE_OPERATION(EnterLangues)
+        .ENGINE_OPERATION(QuitLangues)
+        .ENGINE_OPERATION(EnterCredits)
+        .ENGINE_OPERATION(QuitCredits)
+        .ENGINE_OPERATION(ContinueWelcome)
+        .ENGINE_OPERATION(OpenUrlButton);
 }
 
 } // namespace emblem

@@ -75,20 +75,20 @@ void ParametreManager::PlayWin() {
 }
 
 void ParametreManager::describe(engine::ClassInfo& info) {
-    info.field("imageSons", &imageSons)
-        .field("imageMusique", &imageMusique)
-        .field("sonsOpen", &sonsOpen)
-        .field("sonsMute", &sonsMute)
-        .field("musiqueOpen", &musiqueOpen)
-        .field("musiqueMute", &musiqueMute)
-        .field("audioSourceMusique", &audioSourceMusique)
-        .field("audioSourceSons", &audioSourceSons)
-        .field("click", &click)
-        .field("win", &win)
-        .operation("ChangeSons", *this, &ParametreManager::ChangeSons)
-        .operation("ChangeMusique", *this, &ParametreManager::ChangeMusique)
-        .operation("PlayClick", *this, &ParametreManager::PlayClick)
-        .operation("PlayWin", *this, &ParametreManager::PlayWin);
+    info.ENGINE_FIELD(imageSons)
+        .ENGINE_FIELD(imageMusique)
+        .ENGINE_FIELD(sonsOpen)
+        .ENGINE_FIELD(sonsMute)
+        .ENGINE_FIELD(musiqueOpen)
+        .ENGINE_FIELD(musiqueMute)
+        .ENGINE_FIELD(audioSourceMusique)
+        .ENGINE_FIELD(audioSourceSons)
+        .ENGINE_FIELD(click)
+        .ENGINE_FIELD(win)
+        .ENGINE_OPERATION(ChangeSons)
+        .ENGINE_OPERATION(ChangeMusique)
+        .ENGINE_OPERATION(PlayClick)
+        .ENGINE_OPERATION(PlayWin);
 }
 
 } // namespace emblem

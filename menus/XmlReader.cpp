@@ -160,11 +160,11 @@ void XmlReader::UpdateLangue() {
 }
 
 void XmlReader::describe(engine::ClassInfo& info) {
-    info.field("dictionary", &dictionary)
-        .field("currentLanguage", &currentLanguage)
-        .field("imageFlagsParametre", &imageFlagsParametre)
-        .field("colorSelect", &colorSelect)
-        .field("colorNoSelect", &colorNoSelect);
+    info.ENGINE_FIELD(dictionary)
+        .ENGINE_FIELD(currentLanguage)
+        .ENGINE_FIELD(imageFlagsParametre)
+        .ENGINE_FIELD(colorSelect)
+        .ENGINE_FIELD(colorNoSelect);
     const std::pair<const char*, std::string*> sprites[] = {{"imageFra", &imageFra}, {"imageEng", &imageEng},
                                                             {"imageEsp", &imageEsp}, {"imageAll", &imageAll},
                                                             {"imageIta", &imageIta}, {"imagePor", &imagePor}};
@@ -197,13 +197,13 @@ void XmlReader::describe(engine::ClassInfo& info) {
         {"textregleConf", &textregleConf},
     };
     for (const auto& [name, field] : nodes) info.field(name, field);
-    info.field("textjouer", &textjouer)
-        .field("textniveau", &textniveau)
-        .field("textjoueurs", &textjoueurs)
-        .field("textcount", &textcount);
+    info.ENGINE_FIELD(textjouer)
+        .ENGINE_FIELD(textniveau)
+        .ENGINE_FIELD(textjoueurs)
+        .ENGINE_FIELD(textcount);
     for (const KeyField& entry : kKeyFields) info.field(entry.key, &(this->*entry.field));
-    info.operation("ValueChangeCheck", *this, &XmlReader::ValueChangeCheck)
-        .operation("UpdateLangue", *this, &XmlReader::UpdateLangue);
+    info.ENGINE_OPERATION(ValueChangeCheck)
+        .ENGINE_OPERATION(UpdateLangue);
 }
 
 } // namespace emblem

@@ -15,8 +15,8 @@ NodeRef XmlReader::* const kModeNames[] = {&XmlReader::textseries, &XmlReader::t
 
 } // namespace
 
-void SceneBuilder::build_level_screen(Node& layer, Category category) {
-    const bool modes = category == Category::Modes;
+void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
+    const bool modes = category.modes;
     GameManager& game = scene.gameManager;
     XmlReader& texts = scene.xmlReader;
     const std::vector<CatalogueLevel>& levels = modes ? catalogue.modes : catalogue.classic;
@@ -43,6 +43,7 @@ void SceneBuilder::build_level_screen(Node& layer, Category category) {
                                                  .padding = 20,
                                                  .scrolls = true},
                                       .clip_children = true});
+    keep_above_banner(list);
 
     const float width = look::kLevelBlockWidth, height = look::kLevelBlockHeight;
     for (std::size_t i = 0; i < levels.size(); ++i) {

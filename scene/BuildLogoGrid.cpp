@@ -6,8 +6,8 @@ namespace emblem {
 
 using namespace build;
 
-void SceneBuilder::build_logo_grid(Node& layer, Category category) {
-    const bool modes = category == Category::Modes;
+void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
+    const bool modes = category.modes;
     GameManager& game = scene.gameManager;
     XmlReader& texts = scene.xmlReader;
 
@@ -58,6 +58,7 @@ void SceneBuilder::build_logo_grid(Node& layer, Category category) {
                                                  .padding = 20,
                                                  .scrolls = true},
                                       .clip_children = true});
+    keep_above_banner(grid);
     (modes ? game.ContentChoixLogoModes : game.ContentChoixLogoClass) = grid.ref();
 }
 

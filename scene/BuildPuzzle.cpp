@@ -7,8 +7,8 @@ namespace emblem {
 
 using namespace build;
 
-void SceneBuilder::build_puzzle(Node& layer, Category category) {
-    const bool modes = category == Category::Modes;
+void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
+    const bool modes = category.modes;
     GameManager& game = scene.gameManager;
     InGameManager& inGame = scene.inGameManager;
     const float icon = look::kIconButtonSize;

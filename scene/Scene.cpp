@@ -15,7 +15,9 @@ Scene::Scene(engine::Engine& engine)
     templates_->active = false;
 }
 
-Scene::~Scene() = default;
+Scene::~Scene() {
+    if (engine_.ui_root() == root_.get()) engine_.set_ui_root(nullptr);
+}
 
 engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, const SceneOptions& options) {
     // Everything that can fail is read first, so a refused file leaves the engine untouched.
@@ -56,14 +58,14 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     builder.build_credits_panel(menu);
     builder.build_welcome_panel(menu);
     builder.layers.menu = menu.ref();
-    for (Category category : {Category::Classic, Category::Modes}) {
-        const bool modes = category == Category::Modes;
+    for (const Category* category : {&kClassic, &kModes}) {
+        const bool modes = category->modes;
         engine::ui::Node& levels = builder.add_layer(modes ? "LevelsModes" : "LevelsClassic", false);
-        builder.build_level_screen(levels, category);
+        builder.build_level_screen(levels, *category);
         engine::ui::Node& grid = builder.add_layer(modes ? "GridModes" : "GridClassic", false);
-        builder.build_logo_grid(grid, category);
+        builder.build_logo_grid(grid, *category);
         engine::ui::Node& puzzle = builder.add_layer(modes ? "PuzzleModes" : "PuzzleClassic", false);
-        builder.build_puzzle(puzzle, category);
+        builder.build_puzzle(puzzle, *category);
         auto& layers = builder.layers;
         (modes ? layers.levels_modes : layers.levels_classic) = levels.ref();
         (modes ? layers.grid_modes : layers.grid_classic) = grid.ref();
@@ -81,6 +83,9 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     scene->adsManager.textDebug = debug.ref();
 
     builder.make_animators(slides.value());
+    builder.follow_banner();
+    // The back key reaches a shown modal layer (a consent form, a full-screen ad) first.
+    engine.set_ui_root(&root);
     return scene;
 }
 

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/Keys.h"
 #include "scene/Catalogue.h"
 #include "scene/Defs.h"
 #include "scene/Scene.h"
 #include "scene/Slides.h"
 
 namespace emblem {
-
-enum class Category { Classic, Modes };
 
 /// The address of the project's own credits page, opened by the credits panel's link.
 inline constexpr const char* kCreditsUrl = "https://example.org/emblem/credits";
@@ -58,9 +57,15 @@ struct SceneBuilder {
     /// The six language buttons, in language-id order; `welcome` picks the welcome panel's fields.
     Node& add_language_buttons(Node& card, float y, bool welcome);
     void build_notice_panel(Node& root);               // BuildNotice.cpp
-    void build_level_screen(Node& layer, Category category);   // BuildLevelScreen.cpp
-    void build_logo_grid(Node& layer, Category category);      // BuildLogoGrid.cpp
-    void build_puzzle(Node& layer, Category category);         // BuildPuzzle.cpp
+    void build_level_screen(Node& layer, const Category& category);   // BuildLevelScreen.cpp
+    void build_logo_grid(Node& layer, const Category& category);      // BuildLogoGrid.cpp
+    void build_puzzle(Node& layer, const Category& category);         // BuildPuzzle.cpp
+
+    /// Keeps `container` (which reaches the bottom of the canvas) clear of a shown banner.
+    void keep_above_banner(Node& container);
+    /// Makes the containers given to keep_above_banner follow the banner, frame by frame.
+    void follow_banner();
+    std::vector<std::pair<NodeRef, float>> above_banner = {};   // container, full height
 
     /// The screen layers, for the animators.
     struct Layers {

@@ -54,6 +54,8 @@ void SceneBuilder::wire_objects() {
     scene.menuManager.inGameManager = &scene.inGameManager;
     scene.xmlReader.gameManager = &scene.gameManager;
     scene.adsManager.inGameManager = &scene.inGameManager;
+    // Each time the player leaves a puzzle counts towards the next interstitial.
+    inGame.onPuzzleLeft = [&ads = scene.adsManager] { ads.showInter(); };
 }
 
 void SceneBuilder::fill_catalogue() {

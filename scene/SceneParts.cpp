@@ -42,6 +42,19 @@ Node& SceneBuilder::add_card_title(Node& card, float y) {
                           .weight = Text::Weight::Bold});
 }
 
+void SceneBuilder::keep_above_banner(Node& container) { above_banner.emplace_back(container.ref(), container.rect.height); }
+
+void SceneBuilder::follow_banner() {
+    // After every frame, before it is drawn: the scrolling lists end where the banner's strip
+    // begins, so none of their controls is ever under it.
+    engine.runtime().add_end_of_frame_hook([&engine = engine, containers = above_banner] {
+        const float strip = engine.ads().banner_strip_height();
+        for (const auto& [container, height] : containers) {
+            if (container) container->rect.height = height - strip;
+        }
+    });
+}
+
 bool SceneBuilder::offers(const std::string& operation) const {
     const std::size_t dot = operation.find('.');
     if (dot == std::string::npos) return false;

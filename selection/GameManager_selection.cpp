@@ -18,23 +18,6 @@ namespace {
 
 const std::vector<Logos> kNoLogos;
 
-// The parallel lists and keys of one category's level screen.
-struct LevelScreen {
-    std::vector<std::int32_t>& counters;
-    const std::vector<std::int32_t>& thresholds;
-    const std::vector<NodeRef>& texts;
-    const std::vector<NodeRef>& sliders;
-    const std::vector<NodeRef>& playButtons;
-    const std::vector<NodeRef>& locks;
-    const std::vector<NodeRef>& veils;
-    const std::vector<NodeRef>& blocks;
-    const std::vector<Color>& colours;
-    const char* counterKey;
-    const char* totalKey;
-    const char* unlockKey;
-    bool modes;
-};
-
 template <typename T>
 T ValueAt(const std::vector<T>& list, std::size_t index, T fallback = {}) {
     return index < list.size() ? list[index] : fallback;
@@ -42,10 +25,10 @@ T ValueAt(const std::vector<T>& list, std::size_t index, T fallback = {}) {
 
 NodeRef RefAt(const std::vector<NodeRef>& list, std::size_t index) { return ValueAt(list, index, NodeRef{}); }
 
-void ShowCount(const LevelScreen& screen, std::size_t i, std::size_t logos) {
-    const std::int32_t found = ValueAt(screen.counters, i);
-    SetText(RefAt(screen.texts, i), std::to_string(found) + " / " + std::to_string(logos));
-    if (NodeRef slider = RefAt(screen.sliders, i)) {
+void ShowCount(const CategoryScreens& screen, std::size_t i, std::size_t logos) {
+    const std::int32_t found = ValueAt(screen.levelCounters, i);
+    SetText(RefAt(screen.progressTexts, i), std::to_string(found) + " / " + std::to_string(logos));
+    if (NodeRef slider = RefAt(screen.progressSliders, i)) {
         slider->active = true;
         if (slider->slider) slider->slider->value = static_cast<float>(found);
     }
@@ -53,74 +36,60 @@ void ShowCount(const LevelScreen& screen, std::size_t i, std::size_t logos) {
 
 // A level unlocks when the category total saved in the preferences reaches its threshold; the
 // flag is saved once and never cleared. Level 1 is always open and has no flag.
-void RefreshLevelScreen(GameManager& game, const LevelScreen& screen) {
+void RefreshLevelScreen(GameManager& game, const CategoryScreens& screen) {
+    const Category& category = screen.category;
     engine::Prefs& prefs = game.engine().prefs();
-    for (std::size_t i = 0; i < screen.counters.size(); ++i) {
-        screen.counters[i] = prefs.get_int(screen.counterKey + std::to_string(i));
+    for (std::size_t i = 0; i < screen.levelCounters.size(); ++i) {
+        screen.levelCounters[i] = prefs.get_int(keys::LevelFoundCounter(category, static_cast<std::int64_t>(i)));
     }
     const std::string before = game.xmlReader ? game.xmlReader->trouvez : "";
     const std::string after = game.xmlReader ? game.xmlReader->countNiv : "";
     auto listOf = [&](std::size_t i) {
-        const auto level = static_cast<std::int32_t>(i);
-        const std::vector<Logos>* list = screen.modes ? game.ModesList(level) : game.ClassicList(level + 1);
+        const std::vector<Logos>* list = game.ListOf(category, category.NivActuOf(static_cast<std::int32_t>(i)));
         return list ? list->size() : 0;
     };
 
-    for (std::size_t i = 1; i < screen.texts.size(); ++i) {
-        const std::string flagKey = screen.unlockKey + std::to_string(i + 1);
+    for (std::size_t i = 1; i < screen.progressTexts.size(); ++i) {
+        const std::string flagKey = keys::UnlockFlag(category, static_cast<std::int64_t>(i) + 1);
         if (i >= screen.thresholds.size()) {
             game.engine().log().warning(std::string("level screen: no threshold for level ") + std::to_string(i + 1));
             continue;
         }
         const std::int64_t missing =
-            static_cast<std::int64_t>(screen.thresholds[i]) - prefs.get_int(screen.totalKey);
+            static_cast<std::int64_t>(screen.thresholds[i]) - prefs.get_int(keys::CategoryTotal(category));
         if (missing <= 0) prefs.set_int(flagKey, 1);
 
         if (prefs.get_int(flagKey) != 0) {
             ShowCount(screen, i, listOf(i));
             SetActive(RefAt(screen.playButtons, i), true);
             SetActive(RefAt(screen.locks, i), false);
-            SetActive(RefAt(screen.veils, i), false);
+            SetActive(RefAt(screen.decorations, i), false);
             if (Image* block = ImageOf(RefAt(screen.blocks, i)); block && i < screen.colours.size()) {
                 block->color = screen.colours[i];
             }
             continue;
         }
         const std::string locked = before + std::to_string(missing) + after;
-        if (screen.modes) game.engine().log().warning("ShowTextLogoToFindToDeblock i = " + std::to_string(i));
+        if (category.modes) game.engine().log().warning("ShowTextLogoToFindToDeblock i = " + std::to_string(i));
         else game.engine().log().info("TRAD : " + locked);
-        SetText(RefAt(screen.texts, i), locked);
+        SetText(RefAt(screen.progressTexts, i), locked);
     }
     ShowCount(screen, 0, listOf(0));
 }
 
+// The overall text counts against the category's fixed total (ten levels of 20, or five), from
+// the in-memory counters as the last level-screen refresh loaded them.
+void RefreshOverall(const CategoryScreens& screen) {
+    const auto sum = std::accumulate(screen.levelCounters.begin(), screen.levelCounters.end(), std::int64_t{0});
+    SetText(screen.overallText, std::to_string(sum) + " / " + std::to_string(screen.category.overallTotal));
+}
+
 } // namespace
 
-void GameManager::RefreshUIChoixNivClass() {
-    RefreshLevelScreen(*this, {LogosCountDeblockOnNiv, LogosCountToDeblock, textLogoToFindClass, sliderLogoToFindClass,
-                               ButtonPlay, ImageBlock, ImageUnlock, BlocsNiv, ColorFondNiv, "LogosCountDeblockOnNiv",
-                               "LogosFindCountTotal", "isUnlockNiv", false});
-}
-
-void GameManager::RefreshUIChoixNivModes() {
-    RefreshLevelScreen(*this, {LogosCountDeblockOnNivModes, LogosCountModesToDeblock, textLogoToFindModes,
-                               sliderLogoToFindModes, ButtonPlayModes, ImageBlockModes, ImageUnlockModes, BlocsNivModes,
-                               ColorFondNivModes, "LogosCountDeblockOnNivModes", "LogosFindCountTotalModes",
-                               "isUnlockModesNiv", true});
-}
-
-// The overall texts count against the fixed totals of ten (five) levels of 20 logos, from the
-// in-memory counters as the last level-screen refresh loaded them.
-void GameManager::RefreshLogoDeblockClass() {
-    const auto sum = std::accumulate(LogosCountDeblockOnNiv.begin(), LogosCountDeblockOnNiv.end(), std::int64_t{0});
-    SetText(textNBLogosDebloqueAllClass, std::to_string(sum) + " / 200");
-}
-
-void GameManager::RefreshLogoDeblockModes() {
-    const auto sum =
-        std::accumulate(LogosCountDeblockOnNivModes.begin(), LogosCountDeblockOnNivModes.end(), std::int64_t{0});
-    SetText(textNBLogosDebloqueAllModes, std::to_string(sum) + " / 100");
-}
+void GameManager::RefreshUIChoixNivClass() { RefreshLevelScreen(*this, Screens(false)); }
+void GameManager::RefreshUIChoixNivModes() { RefreshLevelScreen(*this, Screens(true)); }
+void GameManager::RefreshLogoDeblockClass() { RefreshOverall(Screens(false)); }
+void GameManager::RefreshLogoDeblockModes() { RefreshOverall(Screens(true)); }
 
 namespace {
 
@@ -154,75 +123,74 @@ int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Log
 
 } // namespace
 
-void GameManager::EnterChoixLogoClass(std::int32_t value) {
-    logoCount = 0;
-    if (value >= 1 && engine().prefs().get_int("isUnlockNiv" + std::to_string(std::int64_t{value} + 1)) == 0) return;
-    // Tested before adding 1: no index, however large, may overflow into a level number.
-    const std::vector<Logos>* list = value < 10 ? ClassicList(value + 1) : nullptr;
-    if (!list) {
-        engine().log().warning("EnterChoixLogoClass: no classic level index " + std::to_string(value));
-        return;
-    }
-    logoCount = BuildGrid(*this, ContentChoixLogoClass, *list, "isLogoniv" + std::to_string(value + 1) + "lock", false);
-    RefreshTextChoixLogoClass(value);
-    if (menuManager) menuManager->EnterChoixLogo();
+namespace {
+
+// The unlock flag a level needs before its grid opens (level 1 is always open).
+bool IsLocked(GameManager& game, const Category& category, std::int64_t levelNumber) {
+    return levelNumber >= 2 && game.engine().prefs().get_int(keys::UnlockFlag(category, levelNumber)) == 0;
 }
 
-void GameManager::EnterChoixLogoModes(std::int32_t value) {
-    logoCount = 0;
-    if (value >= 1 && engine().prefs().get_int("isUnlockModesNiv" + std::to_string(std::int64_t{value} + 1)) == 0) {
-        engine().log().info("RETURN");
+void EnterGrid(GameManager& game, bool modes, std::int32_t levelIndex) {
+    const CategoryScreens screens = game.Screens(modes);
+    const Category& category = screens.category;
+    game.logoCount = 0;
+    // The level number is taken in 64 bits: no index, however large, may overflow into a level.
+    if (levelIndex >= 1 && IsLocked(game, category, std::int64_t{levelIndex} + 1)) {
+        if (modes) game.engine().log().info("RETURN");
         return;
     }
-    const std::vector<Logos>* list = ModesList(value);
+    const std::vector<Logos>* list =
+        levelIndex >= 0 && levelIndex < category.levels ? game.ListOf(category, category.NivActuOf(levelIndex)) : nullptr;
     if (!list) {
-        engine().log().warning("EnterChoixLogoModes: no special-mode level index " + std::to_string(value));
+        game.engine().log().warning(std::string(modes ? "EnterChoixLogoModes: no special-mode level index "
+                                                      : "EnterChoixLogoClass: no classic level index ") +
+                                    std::to_string(levelIndex));
         return;
     }
-    logoCount =
-        BuildGrid(*this, ContentChoixLogoModes, *list, "isLogoModesniv" + std::to_string(value + 1) + "lock", true);
-    RefreshTextChoixLogoModes(value);
-    if (menuManager) menuManager->EnterChoixLogoModes();
+    game.logoCount =
+        BuildGrid(game, screens.grid, *list, keys::FoundFlagPrefix(category, std::int64_t{levelIndex} + 1), modes);
+    if (modes) {
+        game.RefreshTextChoixLogoModes(levelIndex);
+        if (game.menuManager) game.menuManager->EnterChoixLogoModes();
+    } else {
+        game.RefreshTextChoixLogoClass(levelIndex);
+        if (game.menuManager) game.menuManager->EnterChoixLogo();
+    }
 }
 
-// The rebuilds after a puzzle take the level as `nivActu` holds it; an unknown level gives an
+// The rebuild after a puzzle takes the level as `nivActu` holds it; an unknown level gives an
 // empty grid, and the grid screen still comes back.
-void GameManager::QuitGameRefreshLogo(std::int32_t value) {
-    engine().log().info(std::to_string(value));
-    if (value >= 2 && engine().prefs().get_int("isUnlockNiv" + std::to_string(value)) == 0) return;
-    const std::vector<Logos>* list = ClassicList(value);
-    BuildGrid(*this, ContentChoixLogoClass, list ? *list : kNoLogos, "isLogoniv" + std::to_string(value) + "lock",
-              false);
-    if (menuManager) menuManager->QuitGameClass();
+void RebuildGridAfterPuzzle(GameManager& game, bool modes, std::int32_t nivActu) {
+    const CategoryScreens screens = game.Screens(modes);
+    const Category& category = screens.category;
+    game.engine().log().info(std::to_string(nivActu));
+    const std::int64_t levelNumber = category.LevelNumberOf(nivActu);
+    if (IsLocked(game, category, levelNumber)) return;
+    const std::vector<Logos>* list = game.ListOf(category, nivActu);
+    BuildGrid(game, screens.grid, list ? *list : kNoLogos, keys::FoundFlagPrefix(category, levelNumber), modes);
+    if (game.menuManager) modes ? game.menuManager->QuitGameModes() : game.menuManager->QuitGameClass();
 }
 
-void GameManager::QuitGameRefreshLogoModes(std::int32_t value) {
-    engine().log().info(std::to_string(value));
-    if (value >= 1 && engine().prefs().get_int("isUnlockModesNiv" + std::to_string(std::int64_t{value} + 1)) == 0) return;
-    const std::vector<Logos>* list = ModesList(value);
-    BuildGrid(*this, ContentChoixLogoModes, list ? *list : kNoLogos,
-              "isLogoModesniv" + std::to_string(std::int64_t{value} + 1) + "lock", true);
-    if (menuManager) menuManager->QuitGameModes();
-}
-
-void GameManager::RefreshTextChoixLogoClass(std::int32_t niv) {
-    const std::int32_t* found = EntryOf(LogosCountDeblockOnNiv, niv);
+void RefreshGridHeader(GameManager& game, bool modes, std::int32_t levelIndex) {
+    const CategoryScreens screens = game.Screens(modes);
+    const std::int32_t* found = EntryOf(screens.levelCounters, levelIndex);
     if (!found) {
-        engine().log().warning("RefreshTextChoixLogoClass: no classic level index " + std::to_string(niv));
+        game.engine().log().warning(std::string(modes ? "RefreshTextChoixLogoModes: no special-mode level index "
+                                                      : "RefreshTextChoixLogoClass: no classic level index ") +
+                                    std::to_string(levelIndex));
         return;
     }
-    SetText(textNBLogosDeblockChoix, std::to_string(*found) + " / " + std::to_string(logoCount));
-    SetText(TextNiveauClass, std::to_string(niv + 1));
+    SetText(screens.gridCount, std::to_string(*found) + " / " + std::to_string(game.logoCount));
+    SetText(screens.gridLevel, std::to_string(std::int64_t{levelIndex} + 1));
 }
 
-void GameManager::RefreshTextChoixLogoModes(std::int32_t niv) {
-    const std::int32_t* found = EntryOf(LogosCountDeblockOnNivModes, niv);
-    if (!found) {
-        engine().log().warning("RefreshTextChoixLogoModes: no special-mode level index " + std::to_string(niv));
-        return;
-    }
-    SetText(textNBLogosModesDeblockChoix, std::to_string(*found) + " / " + std::to_string(logoCount));
-    SetText(TextNiveauModes, std::to_string(niv + 1));
-}
+} // namespace
+
+void GameManager::EnterChoixLogoClass(std::int32_t value) { EnterGrid(*this, false, value); }
+void GameManager::EnterChoixLogoModes(std::int32_t value) { EnterGrid(*this, true, value); }
+void GameManager::QuitGameRefreshLogo(std::int32_t value) { RebuildGridAfterPuzzle(*this, false, value); }
+void GameManager::QuitGameRefreshLogoModes(std::int32_t value) { RebuildGridAfterPuzzle(*this, true, value); }
+void GameManager::RefreshTextChoixLogoClass(std::int32_t niv) { RefreshGridHeader(*this, false, niv); }
+void GameManager::RefreshTextChoixLogoModes(std::int32_t niv) { RefreshGridHeader(*this, true, niv); }
 
 } // namespace emblem

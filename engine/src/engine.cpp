@@ -10,7 +10,17 @@ const std::filesystem::path* Sprites::file(const std::string& name) const {
     return found == files_.end() ? nullptr : &found->second;
 }
 
-Engine::Engine(std::unique_ptr<Prefs> prefs) : prefs_(std::move(prefs)), runtime_(*this) {
+void Sprites::add_picture(std::string name, std::string bytes) {
+    files_.erase(name);
+    pictures_[std::move(name)] = Picture{std::make_shared<const std::string>(std::move(bytes)), next_version_++};
+}
+
+const Sprites::Picture* Sprites::picture(const std::string& name) const {
+    auto found = pictures_.find(name);
+    return found == pictures_.end() ? nullptr : &found->second;
+}
+
+Engine::Engine(std::unique_ptr<Prefs> prefs) : prefs_(std::move(prefs)), ads_(ads::make_null_sdk()), runtime_(*this) {
     assert(prefs_ && "an Engine needs a preferences store (MemoryPrefs where nothing is saved)");
     // runtime.h promises this order for the end of every frame.
     runtime_.add_end_of_frame_hook([this] { animators_.update(frame_seconds_); });
@@ -30,8 +40,20 @@ Engine::~Engine() {
     if (!committed.ok()) std::fprintf(stderr, "emblem: %s\n", committed.error().c_str());
 }
 
+void Engine::set_ads(std::unique_ptr<ads::Sdk> sdk) { ads_ = sdk ? std::move(sdk) : ads::make_null_sdk(); }
+
 void Engine::run_frame(double seconds) {
     frame_seconds_ = seconds;
+    // The services answer first, so a task waiting for them resumes in this frame.
+    const double now = runtime_.time() + seconds;
+    http_.poll(now);
+    ads_->poll(now);
+    if (device_.back_key_released() && ui_root_) {
+        if (ui::Node* layer = ui::top_modal(*ui_root_)) {
+            device_.consume_back_key();
+            if (layer->modal->on_back) layer->modal->on_back();
+        }
+    }
     runtime_.run_frame(seconds);
 }
 

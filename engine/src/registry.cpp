@@ -109,6 +109,10 @@ const ClassInfo* Registry::find_class(std::string_view name) const {
     return found == classes_.end() ? nullptr : found->second.get();
 }
 
+void Registry::remove_class(std::string_view name) {
+    if (auto found = classes_.find(name); found != classes_.end()) classes_.erase(found);
+}
+
 const FieldRef* Registry::find_field(std::string_view qualified) const {
     const auto parts = split(qualified);
     if (!parts) return nullptr;

@@ -99,6 +99,7 @@ std::unique_ptr<Node> clone(const Node& original) {
     copy->text = original.text;
     copy->slider = original.slider;
     copy->button = original.button;
+    copy->modal = original.modal;
     copy->placed = original.placed;
     for (const auto& child : original.children_) copy->add_child(clone(*child));
     return copy;
@@ -149,8 +150,31 @@ void collect_destroyed() {
     dead.clear();
 }
 
+namespace {
+Node* top_modal_below(Node& node) {
+    if (!node.active) return nullptr;
+    const auto& children = node.children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        if (Node* found = top_modal_below(**child)) return found;
+    }
+    return node.modal ? &node : nullptr;
+}
+} // namespace
+
+Node* top_modal(Node& root) { return root.active_in_hierarchy() ? top_modal_below(root) : nullptr; }
+
+bool is_within(const Node& node, const Node& ancestor) {
+    for (const Node* at = &node; at; at = at->parent()) {
+        if (at == &ancestor) return true;
+    }
+    return false;
+}
+
 TapResult tap(Node& node) {
     if (!node.button || !node.button->interactable || !node.active_in_hierarchy()) return TapResult::Ignored;
+    Node* root = &node;
+    while (root->parent()) root = root->parent();
+    if (Node* layer = top_modal(*root); layer && !is_within(node, *layer)) return TapResult::Ignored;
     // NOTE: a handler may destroy this very button (or replace its handlers); the copy keeps
     // the list being walked alive and unchanged.
     const std::vector<std::function<void()>> handlers = node.button->on_click;

@@ -86,6 +86,7 @@ void update_layout(Node& root, Rect area) {
 
 Node* hit_test(Node& root, float x, float y) {
     if (!root.active_in_hierarchy()) return nullptr;
+    if (Node* layer = top_modal(root)) return hit(*layer, x, y);
     return hit(root, x, y);
 }
 

@@ -110,6 +110,17 @@ TEST_F(WinTest, ASecondWinOfTheSamePuzzleCountsOnce) {
     }
 }
 
+TEST_F(WinTest, TotalsAtTheLargestIntegerStayThereInsteadOfWrapping) {
+    prefs().set_int("LogosFindCountTotal", INT32_MAX);
+    prefs().set_int("LogosCountDeblockOnNiv0", INT32_MAX);
+    game().LogosFindCountTotal = INT32_MAX;
+    Find(Mode::Classic, 0, 0);
+    EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 1);
+    EXPECT_EQ(prefs().get_int("LogosFindCountTotal"), INT32_MAX);
+    EXPECT_EQ(prefs().get_int("LogosCountDeblockOnNiv0"), INT32_MAX);
+    EXPECT_EQ(game().LogosFindCountTotal, INT32_MAX);
+}
+
 TEST_F(WinTest, AWinWithNoPuzzleOpenWritesNothing) {
     for (Mode mode : {Mode::Classic, Mode::Modes}) {
         SCOPED_TRACE(IsModes(mode) ? "modes" : "classic");

@@ -212,5 +212,24 @@ TEST_F(RendererTest, APictureThatCannotBeUsedIsDrawnAsAPlaceholderAndReportedOnc
     }
 }
 
+TEST_F(RendererTest, ADownloadedPictureTooLargeIsAPlaceholderUntilAUsableOneReplacesIt) {
+    Open(540, 960);
+    std::string huge = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                        0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0};
+    engine_.sprites().add_picture("ads/picture1", huge);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 400, 400}, {1, 1, 1, 1}, "ads/picture1");
+    renderer_->draw(root_);
+    EXPECT_TRUE(HasPixel(*renderer_, {100, 100, 400, 400}, kPlaceholder));
+    ASSERT_EQ(engine_.log().take_unread().size(), 1u);
+
+    WriteTinyPng(temp_.path() / "good.png", {10, 200, 30});
+    std::ifstream in(temp_.path() / "good.png", std::ios::binary);
+    engine_.sprites().add_picture("ads/picture1", std::string((std::istreambuf_iterator<char>(in)), {}));
+    EXPECT_TRUE(renderer_->draw(root_)) << "the same sprite name, another picture: not an unchanged frame";
+    EXPECT_EQ(renderer_->pixel_at(300, 300), (Rgba{10, 200, 30, 255}));
+    EXPECT_TRUE(engine_.log().take_unread().empty());
+}
+
 } // namespace
 } // namespace emblem::testing

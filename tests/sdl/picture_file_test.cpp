@@ -48,6 +48,28 @@ TEST(PictureFile, TheSizeComesFromTheHeaderAndABadHeaderSaysWhatIsWrong) {
     }
 }
 
+TEST(PictureFile, AJpegGivesItsSizeInItsFrameHeader) {
+    // Start, an APP0 segment of 16 bytes, then a baseline frame header: 256 high, 512 wide.
+    std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16};
+    jpeg.resize(jpeg.size() + 14, 0);
+    for (unsigned char b : {0xFF, 0xFF, 0xC0, 0, 17, 8, 1, 0, 2, 0, 3}) jpeg.push_back(b);
+    auto size = engine::sdl::try_parse_picture_header(jpeg);
+    ASSERT_TRUE(size) << size.error();
+    EXPECT_EQ(size.value().width, 512);
+    EXPECT_EQ(size.value().height, 256);
+
+    auto png = engine::sdl::try_parse_picture_header(Header(64, 32));
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png.value().width, 64);
+
+    const std::vector<unsigned char> no_frame = {0xFF, 0xD8, 0xFF, 0xDA, 0, 4, 1, 2};
+    const std::vector<unsigned char> cut = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 1};
+    const std::vector<unsigned char> broken = {0xFF, 0xD8, 0x12, 0x34, 0, 4, 1, 2};
+    EXPECT_FALSE(engine::sdl::try_parse_picture_header(no_frame));
+    EXPECT_FALSE(engine::sdl::try_parse_picture_header(cut));
+    EXPECT_FALSE(engine::sdl::try_parse_picture_header(broken));
+}
+
 TEST(PictureFile, PicturesFarLargerThanTheGameDrawsAreRefused) {
     struct Case {
         int width, height;

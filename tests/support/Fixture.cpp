@@ -172,6 +172,7 @@ void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
         return;
     }
     scene_ = built.release();
+    BeforeStart();
     engine_->start();
 }
 

@@ -64,6 +64,8 @@ protected:
 
     /// Builds the engine and the scene (with `prefs`, default: empty in-memory prefs) and starts it.
     void Start(std::unique_ptr<engine::Prefs> prefs = nullptr);
+    /// Runs between building the scene and starting it (a test installs its services here).
+    virtual void BeforeStart() {}
     /// Runs `count` frames of virtual time.
     void Frames(int count);
     /// Presses and releases the back key during the next frame (runs that frame).

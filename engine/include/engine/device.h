@@ -30,6 +30,8 @@ public:
     void release_back_key() { back_released_ = true; }
     /// Called by the frame loop once the frame is over.
     void end_frame() { back_released_ = false; }
+    /// A modal layer took this frame's back key: the scene objects do not see it.
+    void consume_back_key() { back_released_ = false; }
 
     /// Hands an address to the platform's URL opener.
     void open_url(const std::string& url);
@@ -48,7 +50,8 @@ public:
     void set_data_folder(std::filesystem::path folder) { data_folder_ = std::move(folder); }
     const std::filesystem::path& data_folder() const { return data_folder_; }
 
-    /// The device's unique identifier.
+    /// The device's unique identifier: 32 lower-case hexadecimal characters, drawn once from a
+    /// secure random source and kept beside the saved preferences (see engine/device_id.h).
     void set_device_id(std::string id) { device_id_ = std::move(id); }
     const std::string& device_id() const { return device_id_; }
 

@@ -166,6 +166,8 @@ public:
     /// Adds (or returns) the description of a class.
     ClassInfo& add_class(std::string name);
     const ClassInfo* find_class(std::string_view name) const;
+    /// Forgets a class (an object that described itself is going away).
+    void remove_class(std::string_view name);
 
     /// The field named "Class.field", or nullptr.
     const FieldRef* find_field(std::string_view qualified) const;
@@ -179,3 +181,11 @@ private:
 };
 
 } // namespace engine
+
+/// Describes a member under its own name, so each field is named once:
+///   info.ENGINE_FIELD(nivActu).ENGINE_LIST_FIELD(logosNiv1).ENGINE_OPERATION(GenerateGame);
+/// is info.field("nivActu", &nivActu).list_field("logosNiv1", logosNiv1)
+///         .operation("GenerateGame", *this, &GameManager::GenerateGame).
+#define ENGINE_FIELD(member) field(#member, &member)
+#define ENGINE_LIST_FIELD(member) list_field(#member, member)
+#define ENGINE_OPERATION(method) operation(#method, *this, &std::remove_cvref_t<decltype(*this)>::method)

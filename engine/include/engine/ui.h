@@ -81,6 +81,13 @@ struct Button {
     std::vector<std::function<void()>> on_click;
 };
 
+/// Makes an object a modal layer (a consent form, a full-screen ad, a notice): while it is
+/// shown, taps reach only it and its children, and the back key goes to `on_back` alone. The
+/// topmost shown modal layer (in drawing order) wins.
+struct Modal {
+    std::function<void()> on_back;   // none: the back key is swallowed
+};
+
 class Node;
 
 namespace detail {
@@ -126,6 +133,7 @@ public:
     std::optional<Text> text;
     std::optional<Slider> slider;
     std::optional<Button> button;
+    std::optional<Modal> modal;
 
     /// The placed rectangle on the canvas, computed by update_layout().
     Rect placed;
@@ -178,13 +186,21 @@ void collect_destroyed();
 
 enum class TapResult { Handled, Ignored };
 /// A player's tap on `node`: runs its button's click handlers, unless the object or one of its
-/// parents is hidden or its button does not take taps (or it has no button).
+/// parents is hidden, its button does not take taps (or it has no button), or a modal layer
+/// that does not hold it is shown.
 TapResult tap(Node& node);
+
+/// The topmost shown modal layer of the tree under `root` (drawing order: children above
+/// their parent, later siblings above earlier ones), or nullptr.
+Node* top_modal(Node& root);
+/// True when `node` is inside `ancestor` (or is it).
+bool is_within(const Node& node, const Node& ancestor);
 
 /// Places `root` at `area` and computes `placed` for it and all of its descendants.
 void update_layout(Node& root, Rect area);
 /// The topmost shown object with an interactable button under the point, or nullptr.
-/// Children are above their parent, later siblings above earlier ones.
+/// Children are above their parent, later siblings above earlier ones. While a modal layer
+/// is shown, only it is searched: a point outside its buttons hits nothing.
 Node* hit_test(Node& root, float x, float y);
 
 /// Parses "#RRGGBB" or "#RRGGBBAA"; nullopt when malformed.

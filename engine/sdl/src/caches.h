@@ -104,6 +104,7 @@ public:
 private:
     Entry load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect, std::uint32_t colour);
     SurfacePtr decode(const std::string& sprite, int width, int height);
+    std::string identity(const std::string& sprite) const;
     Entry placeholder(int width, int height, int radius, bool preserve_aspect);
     SDL_Renderer& renderer_;
     const Sprites& sprites_;

@@ -77,22 +77,24 @@ Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites, Log& log, std
 
 const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
                            std::uint32_t colour) {
-    std::string key = sprite;
+    std::string key = identity(sprite);
     key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
     if (colour != kOpaqueWhite) key += '#' + std::to_string(colour);
     return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect, colour); });
 }
 
 SurfacePtr Pictures::decode(const std::string& sprite, int width, int height) {
+    const std::filesystem::path* file = sprites_.file(sprite);
+    const Sprites::Picture* held = file ? nullptr : sprites_.picture(sprite);
+    const std::string where = file ? " (" + file->string() + ")" : "";
     const auto refuse = [&](const std::string& why) {
-        broken_.insert(sprite);
-        log_.warning("picture \"" + sprite + "\" " + why + "; a placeholder is drawn instead");
+        broken_.insert(identity(sprite));
+        log_.warning("picture \"" + sprite + "\"" + where + " " + why + "; a placeholder is drawn instead");
         return nullptr;
     };
-    const std::filesystem::path* file = sprites_.file(sprite);
-    if (!file) return refuse("has no picture file");
+    if (!file && !held) return refuse("has no picture file");
     SurfacePtr loaded;
-    if (is_svg(*file)) {
+    if (!held && is_svg(*file)) {
         // Vector pictures are rendered at the size they are drawn at.
         if (SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb")) {
             loaded.reset(IMG_LoadSizedSVG_RW(rw, width, height));
@@ -100,19 +102,33 @@ SurfacePtr Pictures::decode(const std::string& sprite, int width, int height) {
         }
     } else {
         // The size comes from the header first: a picture too large is never decoded.
-        auto size = try_read_png_size(*file);
-        if (!size) return refuse("(" + file->string() + "): " + size.error());
-        if (Status fits = check_picture_size(size.value()); !fits) return refuse("(" + file->string() + "): " + fits.error());
-        loaded.reset(IMG_Load(file->string().c_str()));
+        auto size = held ? try_parse_picture_header(std::span(reinterpret_cast<const unsigned char*>(held->bytes->data()),
+                                                              held->bytes->size()))
+                         : try_read_png_size(*file);
+        if (!size) return refuse(size.error());
+        if (Status fits = check_picture_size(size.value()); !fits) return refuse(fits.error());
+        // Downloaded pictures (PNG or JPEG) are decoded from memory.
+        if (held) {
+            if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size())))
+                loaded.reset(IMG_Load_RW(rw, 1));
+        } else {
+            loaded.reset(IMG_Load(file->string().c_str()));
+        }
     }
     loaded = to_argb(std::move(loaded));
-    if (!loaded) return refuse("(" + file->string() + ") cannot be decoded: " + IMG_GetError());
+    if (!loaded) return refuse(std::string("cannot be decoded: ") + IMG_GetError());
     return loaded;
+}
+
+std::string Pictures::identity(const std::string& sprite) const {
+    // A picture held in memory may be replaced under the same name: its version tells them apart.
+    const Sprites::Picture* held = sprites_.picture(sprite);
+    return held ? sprite + '#' + std::to_string(held->version) : sprite;
 }
 
 Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
                      std::uint32_t colour) {
-    if (broken_.contains(sprite)) return placeholder(width, height, radius, preserve_aspect);
+    if (broken_.contains(identity(sprite))) return placeholder(width, height, radius, preserve_aspect);
     SurfacePtr loaded = decode(sprite, width, height);
     if (!loaded) return placeholder(width, height, radius, preserve_aspect);
     Entry entry;

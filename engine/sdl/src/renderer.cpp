@@ -99,6 +99,11 @@ bool Renderer::draw(ui::Node& root, Redraw redraw) {
     ui::update_layout(root, canvas);
     std::swap(previous_, current_);
     build_draw_list(root, canvas, current_);
+    // A downloaded picture replaced under the same name must not look like an unchanged frame.
+    for (DrawItem& item : current_.items) {
+        if (item.kind != DrawItem::Kind::Picture) continue;
+        if (const Sprites::Picture* held = engine_.sprites().picture(item.content)) item.picture_version = held->version;
+    }
     const bool unchanged = drawn_once_ && view == viewport_ && current_ == previous_;
     viewport_ = view;
     if (unchanged && redraw == Redraw::IfChanged) return false;

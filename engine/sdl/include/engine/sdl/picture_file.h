@@ -24,6 +24,8 @@ inline constexpr std::int64_t kLargestPicturePixels = std::int64_t{4} << 20;
 Result<PictureSize> try_parse_png_header(std::span<const unsigned char> head);
 /// The same, read from the first bytes of a file.
 Result<PictureSize> try_read_png_size(const std::filesystem::path& file);
+/// The size of a whole picture held in memory, a PNG or a JPEG (from its frame header).
+Result<PictureSize> try_parse_picture_header(std::span<const unsigned char> bytes);
 /// Fails, saying why, for a picture too large to be decoded.
 Status check_picture_size(PictureSize size);
 

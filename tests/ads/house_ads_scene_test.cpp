@@ -1,0 +1,207 @@
+// The house ads on the real scene: consent, banner, interstitial and rewarded ad as the player
+// meets them, and a game that plays on without the ads service.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/house_ads.h"
+#include "tests/ads/HouseAdsFixture.h"
+
+namespace emblem {
+namespace {
+
+using engine::ui::Node;
+using engine::ui::Rect;
+using testing::HouseAdsSceneTest;
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    return {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+}
+
+// Every shown control (a button with something to do) whose visible part overlaps `area`.
+void ControlsIn(const Node& node, Rect visible, const Rect& area, std::vector<std::string>& found, const std::string& path) {
+    if (!node.active || node.name == "AdsLayer") return;
+    const std::string here = path + "/" + node.name;
+    const Rect own = Intersect(node.placed, visible);
+    if (node.button && node.button->interactable && !node.button->on_click.empty()) {
+        const Rect overlap = Intersect(own, area);
+        if (overlap.width > 0 && overlap.height > 0) found.push_back(here);
+    }
+    const Rect inner = node.clip_children ? own : visible;
+    for (const auto& child : node.children()) ControlsIn(*child, inner, area, found, here);
+}
+
+TEST_F(HouseAdsSceneTest, TheConsentFormShowsInTheEeaAndNotOnceItWasAnswered) {
+    const auto store = temp_.path() / "prefs.sqlite";
+    auto open = [&] {
+        auto prefs = engine::try_open_sqlite_prefs(store);
+        EXPECT_TRUE(prefs) << (prefs ? "" : prefs.error());
+        return prefs.release();
+    };
+    Start(open());
+    Settle();
+    ASSERT_TRUE(Shown("consent"));
+    EXPECT_EQ(engine().ads().consent_status(), engine::ads::ConsentStatus::Required);
+    EXPECT_EQ(Tap(scene().menuManager.panelWelcome->find_child("Card")->find_child("ButtonContinue")->ref()),
+              engine::ui::TapResult::Ignored)
+        << "the form takes every tap";
+    EXPECT_EQ(TapLayer("consent", "accept"), engine::ui::TapResult::Handled);
+    Frames(3);
+    EXPECT_FALSE(Shown("consent"));
+
+    Start(open());   // the next launch
+    Settle();
+    EXPECT_FALSE(Shown("consent"));
+    EXPECT_EQ(engine().ads().consent_status(), engine::ads::ConsentStatus::Obtained);
+
+    geography = "other";
+    Start();
+    Settle();
+    EXPECT_FALSE(Shown("consent"));
+    EXPECT_EQ(engine().ads().consent_status(), engine::ads::ConsentStatus::NotRequired);
+}
+
+TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryScreenFree) {
+    geography = "other";
+    Start();
+    Settle();
+    ASSERT_TRUE(Shown("banner"));
+    const Rect strip = Layer("banner")->rect;
+    EXPECT_EQ(strip.y + strip.height, kCanvasHeight);
+
+    // Every level open (each with its play button), the screens the game fills filled, and
+    // every panel open.
+    prefs().set_int("LogosFindCountTotal", 200);
+    prefs().set_int("LogosFindCountTotalModes", 100);
+    game().RefreshUIChoixNivClass();
+    game().RefreshUIChoixNivModes();
+    game().EnterChoixLogoClass(0);
+    game().EnterChoixLogoModes(0);
+    game().GenerateGame(0, game().logosNiv1, false, false);
+    game().GenerateGame(4, game().logosModesNiv1, false, true);
+    for (Node* panel : {scene().menuManager.panelParametre.get(), scene().menuManager.panelLangues.get(),
+                        scene().menuManager.panelCredits.get(), scene().menuManager.panelWelcome.get(),
+                        scene().playfabManager.notifObject.get()}) {
+        ASSERT_NE(panel, nullptr);
+        panel->active = true;
+    }
+    Frames(1);
+
+    Node& root = scene().root();
+    for (const auto& layer : root.children()) {
+        if (layer->name == "AdsLayer") continue;
+        SCOPED_TRACE(layer->name);
+        // This screen in view, every other one off the canvas.
+        for (const auto& other : root.children()) {
+            if (other->name != "AdsLayer" && other->name != "PanelNotice") other->offset_x = other == layer ? 0 : kCanvasWidth;
+        }
+        for (bool scrolled : {false, true}) {
+            engine::ui::update_layout(root, root.rect);
+            if (scrolled) {
+                // Scrolling lists are checked at their end too.
+                std::function<void(Node&)> to_end = [&](Node& node) {
+                    if (node.layout.scrolls && !node.children().empty()) {
+                        const Node& last = *node.children().back();
+                        const float content = last.placed.y + last.placed.height + node.scroll_y - node.placed.y + node.layout.padding;
+                        node.scroll_y = std::max(0.0f, content - node.placed.height);
+                    }
+                    for (const auto& child : node.children()) to_end(*child);
+                };
+                to_end(*layer);
+                engine::ui::update_layout(root, root.rect);
+            }
+            std::vector<std::string> covered;
+            ControlsIn(root, root.rect, strip, covered, "");
+            EXPECT_TRUE(covered.empty()) << covered.front();
+        }
+    }
+
+    // Without the banner the lists take the whole height again.
+    const float with_banner = game().ContentChoixLogoClass->rect.height;
+    scene().adsManager._bannerView->hide();
+    Frames(1);
+    EXPECT_EQ(game().ContentChoixLogoClass->rect.height, with_banner + engine::ads::kBannerStripHeight);
+}
+
+TEST_F(HouseAdsSceneTest, TheEighthPuzzleLeftShowsAnInterstitialThatClosesAfterItsDelay) {
+    geography = "other";
+    Start();
+    Settle();
+    menu().EnterChoixClassiques();
+    game().EnterChoixLogoClass(0);
+    for (int leave = 1; leave <= 8; ++leave) {
+        TapChild(game().ContentChoixLogoClass, "1");
+        Back();
+        EXPECT_EQ(Shown("interstitial"), leave == 8) << "after leave " << leave;
+    }
+    EXPECT_FALSE(Shown("interstitial", "close"));
+    EXPECT_EQ(Tap(game().ContentChoixLogoClass->find_child("1")->ref()), engine::ui::TapResult::Ignored)
+        << "the grid under the ad takes no tap";
+    Frames(static_cast<int>(engine::ads::kInterstitialCloseDelay * 90) + 2);
+    EXPECT_EQ(TapLayer("interstitial", "close"), engine::ui::TapResult::Handled);
+    EXPECT_FALSE(Shown("interstitial"));
+    Frames(12);
+    EXPECT_TRUE(scene().adsManager.interIsLoaded) << "the reload pass ran once the ad was closed";
+}
+
+TEST_F(HouseAdsSceneTest, ARewardedAdFromThePuzzlesButtonSolvesItWhenItsCountdownEnds) {
+    geography = "other";
+    Start();
+    Settle();
+    OpenClassicPuzzle(0);
+    ASSERT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    ASSERT_TRUE(Shown("rewarded"));
+    EXPECT_EQ(Layer("rewarded", "countdown")->first_text()->text, "5");
+    Frames(4 * 90);
+    EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 0);
+    Frames(90 + 2);
+    EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 1);
+    EXPECT_EQ(TextOf(game().textReponse), testing::FixtureName(false, 1, 0));
+    EXPECT_EQ(TapLayer("rewarded", "close"), engine::ui::TapResult::Handled);
+    Frames(5);
+    EXPECT_NE(TextOf(scene().adsManager.textDebug).find("Recompense"), std::string::npos);
+    EXPECT_TRUE(Shown("banner"));
+}
+
+TEST_F(HouseAdsSceneTest, ARewardedAdClosedBeforeItsCountdownEndsSolvesNothing) {
+    geography = "other";
+    Start();
+    Settle();
+    OpenClassicPuzzle(0);
+    Tap(game().buttonADSClass);
+    Frames(2 * 90);
+    Back();   // the back key closes the ad, not the puzzle
+    EXPECT_FALSE(Shown("rewarded"));
+    EXPECT_EQ(menu().where, 5);
+    Frames(10 * 90);
+    EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 0);
+    EXPECT_EQ(TextOf(scene().adsManager.textDebug).find("Recompense"), std::string::npos);
+}
+
+TEST_F(HouseAdsSceneTest, WithNoAdsServiceTheGamePlaysOn) {
+    service_up = false;
+    Start();
+    Settle();
+    EXPECT_FALSE(Shown("consent"));
+    EXPECT_FALSE(Shown("banner"));
+    OpenClassicPuzzle(0);
+    EXPECT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    Frames(5);
+    EXPECT_FALSE(engine().ads().covers_game());
+    // The fixture's first logo is spelt by its first four pool letters.
+    for (const char* letter : {"0", "1", "2", "3"}) TapChild(game().choixLettres, letter);
+    EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 1);
+    for (int leave = 0; leave < 8; ++leave) {
+        Back();
+        TapChild(game().ContentChoixLogoClass, "0");
+    }
+    EXPECT_FALSE(engine().ads().covers_game());
+    bool logged = false;
+    for (const auto& line : TakeLog()) logged = logged || line.text.rfind("Rewarded ad failed to load an ad with error : Code: 2", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+} // namespace
+} // namespace emblem

@@ -1,0 +1,44 @@
+// The device identifier kept beside the saved preferences.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <unistd.h>
+
+#include "engine/device_id.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DeviceIdTest : ::testing::Test {
+    fs::path folder;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "emblem-device-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_F(DeviceIdTest, AStoreKeepsItsOwnRandomIdentifierAcrossRuns) {
+    const fs::path store = folder / "prefs.sqlite", other = folder / "second.sqlite";
+    auto first = engine::try_load_device_id(store);
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_TRUE(std::regex_match(first.value(), std::regex("[0-9a-f]{32}"))) << first.value();
+    EXPECT_TRUE(fs::exists(engine::device_id_file(store)));
+
+    EXPECT_EQ(engine::try_load_device_id(store).value(), first.value());
+    EXPECT_NE(engine::try_load_device_id(other).value(), first.value()) << "another store is another device";
+}
+
+TEST_F(DeviceIdTest, AFileThatDoesNotHoldAnIdentifierIsReplacedByANewOne) {
+    const fs::path store = folder / "prefs.sqlite";
+    std::ofstream(engine::device_id_file(store)) << "emblem-12345";
+    auto id = engine::try_load_device_id(store);
+    ASSERT_TRUE(id.ok());
+    EXPECT_TRUE(std::regex_match(id.value(), std::regex("[0-9a-f]{32}")));
+    EXPECT_EQ(engine::try_load_device_id(store).value(), id.value());
+}
+
+} // namespace
