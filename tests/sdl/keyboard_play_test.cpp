@@ -68,9 +68,15 @@ TEST_F(KeyboardPlayTest, BackspaceTakesBackTheLetterTypedLastElseTheLastFilledSl
     EXPECT_EQ(Slots(), "A|||") << "with no typed letter left, the last filled slot";
 }
 
-TEST_F(KeyboardPlayTest, OffThePuzzleScreenTypingDoesNothing) {
+TEST_F(KeyboardPlayTest, OffThePuzzleScreenOrUnderAModalLayerTypingDoesNothing) {
     OpenOwn("ACME", "A C M E Z Y X");
     keyboard_->type("a");
+    engine::ui::Node& notice = scene().root().add_child("Notice");   // a consent form, an ad
+    notice.modal = engine::ui::Modal{};
+    EXPECT_EQ(keyboard_->type("c"), 0);
+    EXPECT_FALSE(keyboard_->take_back());
+    notice.active = false;
+
     menu().QuitGameClass();                    // back on the grid; the pool is still there
     EXPECT_EQ(keyboard_->type("c"), 0);
     EXPECT_FALSE(keyboard_->take_back());
