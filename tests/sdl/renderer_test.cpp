@@ -3,6 +3,7 @@
 
 #include <SDL_image.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/sdl/renderer_fixture.h"
@@ -86,6 +87,21 @@ TEST_F(RendererTest, TextsAreDrawnInTheirColourAndALongLineShrinksIntoItsBox) {
     EXPECT_TRUE(RowHasOtherThan(450, 390, 690, kPaperPixel));
     EXPECT_FALSE(RowHasOtherThan(450, 0, 380, kPaperPixel)) << "the line spills out of its box on the left";
     EXPECT_FALSE(RowHasOtherThan(450, 700, 1080, kPaperPixel)) << "the line spills out of its box on the right";
+}
+
+TEST_F(RendererTest, ALargeSeeThroughFillDarkensWhatIsBehindItEvenlyToItsEdges) {
+    Open(1080, 1080);   // bars left and right of the canvas stay untouched
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {0, 0, 1080, 1919}, {0, 0, 0, 0.55f});   // a backdrop, its last row left out
+    renderer_->draw(root_);
+    const auto near = [](Rgba a, Rgba b) {
+        return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+    };
+    const Rgba shaded{115, 109, 103, 255};   // paper * 0.45
+    for (float y : {0.0f, 500.0f, 1000.0f, 1917.0f})
+        for (float x : {0.0f, 540.0f, 1079.0f}) EXPECT_TRUE(near(renderer_->pixel_at(x, y), shaded)) << x << ", " << y;
+    EXPECT_EQ(renderer_->pixel_at(540, 1919.5f), kPaperPixel) << "below the backdrop";
+    EXPECT_EQ(renderer_->pixel_at(-100, 500), (Rgba{0, 0, 0, 255})) << "the bar";
 }
 
 TEST_F(RendererTest, AClippingContainerCutsWhatOverhangsIt) {

@@ -120,6 +120,10 @@ public:
     Shapes(SDL_Renderer& renderer, std::size_t budget_bytes);
     /// A circle of diameter 2 * radius in `colour` (packed), antialiased at its edge.
     const Entry& circle(int radius, std::uint32_t colour);
+    /// An opaque strip `width` pixels wide and kStripRows high in `colour` (its alpha ignored),
+    /// drawn with a see-through factor.
+    const Entry& strip(int width, std::uint32_t colour);
+    static constexpr int kStripRows = 32;
     void clear() { cache_.clear(); }
     TextureCache& cache() { return cache_; }
     const TextureCache& cache() const { return cache_; }

@@ -197,6 +197,7 @@ void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& c
     SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
     const detail::Entry* circle = radius > 0 ? &caches_->shapes.circle(radius, detail::pack_colour(color)) : nullptr;
     if (!circle || !circle->texture) {
+        if (color.a < 1 && static_cast<long>(box.width) * box.height >= kLargeShade) return shade(box, color);
         const SDL_Rect rect = to_sdl(box);
         SDL_RenderFillRect(renderer_, &rect);
         return;
@@ -213,6 +214,23 @@ void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& c
                                      {{0, r, r, r}, {x, y + h - r, r, r}},
                                      {{r, r, r, r}, {x + w - r, y + h - r, r, r}}};
     for (const auto& [from, to] : quarters) SDL_RenderCopy(renderer_, circle->texture.get(), &from, &to);
+}
+
+void Renderer::shade(const PixelRect& box, const ui::Color& color) {
+    // A large see-through fill (the backdrop behind a panel): blended from a plain strip in the
+    // colour with a see-through factor, SDL's faster constant-alpha blit, a strip at a time.
+    const detail::Entry& strip = caches_->shapes.strip(box.width, detail::pack_colour(color) | 0xFF);
+    if (!strip.texture) {
+        const SDL_Rect rect = to_sdl(box);
+        SDL_RenderFillRect(renderer_, &rect);
+        return;
+    }
+    SDL_SetTextureAlphaMod(strip.texture.get(), channel(color.a));
+    for (int y = box.y; y < box.y + box.height; y += strip.height) {
+        const int rows = std::min(strip.height, box.y + box.height - y);
+        const SDL_Rect from{0, 0, box.width, rows}, to{box.x, y, box.width, rows};
+        SDL_RenderCopy(renderer_, strip.texture.get(), &from, &to);
+    }
 }
 
 void Renderer::present() {

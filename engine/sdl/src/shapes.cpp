@@ -84,4 +84,19 @@ const Entry& Shapes::circle(int radius, std::uint32_t colour) {
     });
 }
 
+const Entry& Shapes::strip(int width, std::uint32_t colour) {
+    return cache_.get("strip" + std::to_string(width) + '#' + std::to_string(colour), [&] {
+        Entry entry;
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, kStripRows, 32, SDL_PIXELFORMAT_RGB888));
+        if (!surface) return entry;
+        SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF));
+        entry.texture.reset(SDL_CreateTextureFromSurface(&renderer_, surface.get()));
+        if (!entry.texture) return entry;
+        SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+        entry.width = width;
+        entry.height = kStripRows;
+        return entry;
+    });
+}
+
 } // namespace engine::sdl::detail

@@ -106,6 +106,8 @@ private:
     void fit_caches(int width, int height);
     void draw_item(const DrawItem& item);
     void fill_rounded(const PixelRect& box, int radius, const ui::Color& color);
+    void shade(const PixelRect& box, const ui::Color& color);
+    static constexpr long kLargeShade = 256 * 256;   // pixels
 
     Engine& engine_;
     SDL_Renderer* renderer_;
