@@ -201,21 +201,30 @@ void BM_WindowFrame(benchmark::State& state) {
 BENCHMARK(BM_WindowFrame)->DenseRange(0, 3)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 // The window's own paced loop on a screen where nothing moves: the frame rate it keeps and the
-// processor time it uses per frame, sleeping included.
+// processor time it uses per frame, sleeping included (the median of five rounds of two seconds:
+// a shared machine's noise comes in bursts).
 void BM_WindowStaticScreen(benchmark::State& state) {
     auto bench = WindowOn(state, static_cast<int>(state.range(0)));
     if (!bench) return;
-    constexpr int kWindowFrames = 270;
+    constexpr int kRounds = 5, kRoundFrames = 180;
     for (auto _ : state) {
-        const double cpu_start = ProcessSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        bench->window->run(kWindowFrames);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = ProcessSeconds() - cpu_start;
-        state.SetIterationTime(wall);
-        state.counters["fps"] = kWindowFrames / wall;
-        state.counters["cpu_percent"] = 100 * cpu / wall;
-        state.counters["cpu_per_frame_ms"] = 1e3 * cpu / kWindowFrames;
+        std::vector<double> cpu_per_frame, frames_per_second;
+        double total_wall = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const double cpu_start = ProcessSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            bench->window->run(kRoundFrames);
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpu_per_frame.push_back((ProcessSeconds() - cpu_start) / kRoundFrames);
+            frames_per_second.push_back(kRoundFrames / wall);
+            total_wall += wall;
+        }
+        state.SetIterationTime(total_wall);
+        std::sort(cpu_per_frame.begin(), cpu_per_frame.end());
+        std::sort(frames_per_second.begin(), frames_per_second.end());
+        state.counters["fps"] = frames_per_second[kRounds / 2];
+        state.counters["cpu_per_frame_ms"] = cpu_per_frame[kRounds / 2] * 1e3;
+        state.counters["cpu_per_frame_max_ms"] = cpu_per_frame.back() * 1e3;
     }
     state.SetLabel(std::string(kScreenNames[state.range(0)]) + ", " + bench->window->renderer_name() + " renderer");
 }
