@@ -89,6 +89,24 @@ TEST_F(RendererTest, TextsAreDrawnInTheirColourAndALongLineShrinksIntoItsBox) {
     EXPECT_FALSE(RowHasOtherThan(450, 700, 1080, kPaperPixel)) << "the line spills out of its box on the right";
 }
 
+TEST_F(RendererTest, AnOpaquePictureWithRoundedCornersLooksLikeARoundedFillOfItsColour) {
+    Open(540, 960);
+    const auto file = temp_.path() / "logo.png";
+    WriteTinyPng(file, {40, 160, 90});
+    engine_.sprites().add("logo", file);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 400, 300}, {40 / 255.0f, 160 / 255.0f, 90 / 255.0f, 1}, {}, 60);   // a fill
+    Node& picture = Add(root_, {600, 100, 400, 300}, {1, 1, 1, 1}, "logo", 60);
+    picture.image->preserve_aspect = false;
+    renderer_->draw(root_);
+    // Rows through the corners, the straight edges and the middle: pixel for pixel the same.
+    for (float y : {100.0f, 104.0f, 130.0f, 160.0f, 250.0f, 370.0f, 398.0f}) {
+        for (float x = 96; x < 506; x += 2) {
+            ASSERT_EQ(renderer_->pixel_at(x, y), renderer_->pixel_at(x + 500, y)) << "at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(RendererTest, ALargeSeeThroughFillDarkensWhatIsBehindItEvenlyToItsEdges) {
     Open(1080, 1080);   // bars left and right of the canvas stay untouched
     Add(root_, {0, 0, 1080, 1920}, kPaper);

@@ -172,8 +172,9 @@ void Renderer::draw_item(const DrawItem& item) {
         const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect,
                                                              detail::pack_colour(item.color));
         if (!picture.texture) return;
-        const SDL_Rect rect{box.x + (box.width - picture.width) / 2, box.y + (box.height - picture.height) / 2,
-                            picture.width, picture.height};
+        const int x = box.x + (box.width - picture.width) / 2, y = box.y + (box.height - picture.height) / 2;
+        if (picture.corners || picture.corner > 0) return draw_split_picture(picture, x, y);
+        const SDL_Rect rect{x, y, picture.width, picture.height};
         SDL_RenderCopy(renderer_, picture.texture.get(), nullptr, &rect);
         return;
     }
@@ -189,6 +190,23 @@ void Renderer::draw_item(const DrawItem& item) {
         SDL_RenderCopy(renderer_, text.texture.get(), nullptr, &rect);
         return;
     }
+    }
+}
+
+void Renderer::draw_split_picture(const detail::Entry& picture, int x, int y) {
+    // The opaque body as plain copies around the corners, then the four blended corners.
+    const int c = picture.corner, w = picture.width, h = picture.height;
+    const SDL_Rect body[] = {{c, 0, w - 2 * c, c}, {0, c, w, h - 2 * c}, {c, h - c, w - 2 * c, c}};
+    for (const SDL_Rect& part : body) {
+        if (part.w <= 0 || part.h <= 0) continue;
+        const SDL_Rect to{x + part.x, y + part.y, part.w, part.h};
+        SDL_RenderCopy(renderer_, picture.texture.get(), &part, &to);
+    }
+    if (!picture.corners) return;
+    const SDL_Rect corners[4] = {{x, y, c, c}, {x + w - c, y, c, c}, {x, y + h - c, c, c}, {x + w - c, y + h - c, c, c}};
+    for (int i = 0; i < 4; ++i) {
+        const SDL_Rect from{i * c, 0, c, c};
+        SDL_RenderCopy(renderer_, picture.corners.get(), &from, &corners[i]);
     }
 }
 

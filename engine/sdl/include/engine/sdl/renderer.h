@@ -21,6 +21,10 @@ struct SDL_Surface;
 
 namespace engine::sdl {
 
+namespace detail {
+struct Entry;
+}
+
 /// A font family's two files; an empty `bold` uses `regular` for bold texts too.
 struct FontFiles {
     std::filesystem::path regular, bold;
@@ -107,6 +111,7 @@ private:
     void draw_item(const DrawItem& item);
     void fill_rounded(const PixelRect& box, int radius, const ui::Color& color);
     void shade(const PixelRect& box, const ui::Color& color);
+    void draw_split_picture(const detail::Entry& picture, int x, int y);
     static constexpr long kLargeShade = 256 * 256;   // pixels
 
     Engine& engine_;
