@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace {
 struct Kept {
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::atomic<bool> waiting{false};   // spares the game's frames the lock when there is nothing
 };
 Kept& kept() {
     static Kept* instance = new Kept();   // never destroyed: a late message must not find it gone
@@ -34,6 +36,7 @@ extern "C" void keep_alsa_message(const char* file, int line, const char* functi
     Kept& sink = kept();
     std::lock_guard lock(sink.mutex);
     if (sink.lines.size() < 64) sink.lines.push_back(std::move(message));
+    sink.waiting.store(true, std::memory_order_release);
 }
 
 } // namespace
@@ -54,7 +57,9 @@ void route_alsa_messages() {
 
 std::vector<std::string> take_alsa_messages() {
     Kept& sink = kept();
+    if (!sink.waiting.load(std::memory_order_acquire)) return {};
     std::lock_guard lock(sink.mutex);
+    sink.waiting.store(false, std::memory_order_relaxed);
     return std::exchange(sink.lines, {});
 }
 

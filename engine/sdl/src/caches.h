@@ -35,11 +35,10 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 struct Entry {
     TexturePtr texture;
     int width = 0, height = 0;
-    /// An opaque picture with see-through rounded corners is kept in two parts: `texture`
-    /// without an alpha channel (drawn as plain copies, the fast path) and its four corners,
-    /// `corner` pixels square each, side by side in `corners` (blended).
-    TexturePtr corners;
-    int corner = 0;
+    /// A picture opaque but for its rounded corners: the side of the corner squares that hold
+    /// every see-through pixel (its body is drawn as plain copies, the fast path, and only the
+    /// corners blended); -1 for any other picture.
+    int opaque_corner = -1;
 };
 
 /// Entries by key, least recently used first out once the cache holds more than its budget.
@@ -111,7 +110,6 @@ private:
     SurfacePtr decode(const std::string& sprite, int width, int height);
     std::string identity(const std::string& sprite) const;
     Entry placeholder(int width, int height, int radius, bool preserve_aspect);
-    void split_opaque(Entry& entry, SDL_Surface& surface, int corner);
     SDL_Renderer& renderer_;
     const Sprites& sprites_;
     Log& log_;

@@ -160,40 +160,13 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
     if (!scaled) return entry;
     if (radius > 0) round_corners(*scaled, radius);
     multiply(*scaled, colour);
-    if (const int corner = see_through_corner(*scaled); corner >= 0) split_opaque(entry, *scaled, corner);
-    if (!entry.texture) entry.texture = make_texture(renderer_, *scaled);
+    entry.texture = make_texture(renderer_, *scaled);
     if (entry.texture) {
+        entry.opaque_corner = see_through_corner(*scaled);
         entry.width = fit_width;
         entry.height = fit_height;
     }
     return entry;
-}
-
-void Pictures::split_opaque(Entry& entry, SDL_Surface& surface, int corner) {
-    SurfacePtr body(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGB888, 0));
-    if (!body) return;
-    TexturePtr corners;
-    if (corner > 0) {
-        SurfacePtr pieces(SDL_CreateRGBSurfaceWithFormat(0, 4 * corner, corner, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (!pieces) return;
-        SDL_SetSurfaceBlendMode(&surface, SDL_BLENDMODE_NONE);
-        const int w = surface.w, h = surface.h, c = corner;
-        const SDL_Rect from[4] = {{0, 0, c, c}, {w - c, 0, c, c}, {0, h - c, c, c}, {w - c, h - c, c, c}};
-        for (int i = 0; i < 4; ++i) {
-            SDL_Rect to{i * c, 0, c, c};
-            SDL_BlitSurface(&surface, &from[i], pieces.get(), &to);
-        }
-        corners = make_texture(renderer_, *pieces);
-        if (!corners) return;
-    }
-    // Without an alpha channel SDL copies the pixels as they are, several times faster than
-    // blending them one by one.
-    TexturePtr opaque(SDL_CreateTextureFromSurface(&renderer_, body.get()));
-    if (!opaque) return;
-    SDL_SetTextureBlendMode(opaque.get(), SDL_BLENDMODE_NONE);
-    entry.texture = std::move(opaque);
-    entry.corners = std::move(corners);
-    entry.corner = corner;
 }
 
 Entry Pictures::placeholder(int width, int height, int radius, bool preserve_aspect) {

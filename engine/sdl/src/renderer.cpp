@@ -173,7 +173,7 @@ void Renderer::draw_item(const DrawItem& item) {
                                                              detail::pack_colour(item.color));
         if (!picture.texture) return;
         const int x = box.x + (box.width - picture.width) / 2, y = box.y + (box.height - picture.height) / 2;
-        if (picture.corners || picture.corner > 0) return draw_split_picture(picture, x, y);
+        if (picture.opaque_corner >= 0) return draw_opaque_picture(picture, x, y);
         const SDL_Rect rect{x, y, picture.width, picture.height};
         SDL_RenderCopy(renderer_, picture.texture.get(), nullptr, &rect);
         return;
@@ -193,20 +193,23 @@ void Renderer::draw_item(const DrawItem& item) {
     }
 }
 
-void Renderer::draw_split_picture(const detail::Entry& picture, int x, int y) {
-    // The opaque body as plain copies around the corners, then the four blended corners.
-    const int c = picture.corner, w = picture.width, h = picture.height;
+void Renderer::draw_opaque_picture(const detail::Entry& picture, int x, int y) {
+    // The opaque body copied without blending around the corners, then the corners blended.
+    SDL_Texture* texture = picture.texture.get();
+    const int c = picture.opaque_corner, w = picture.width, h = picture.height;
     const SDL_Rect body[] = {{c, 0, w - 2 * c, c}, {0, c, w, h - 2 * c}, {c, h - c, w - 2 * c, c}};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     for (const SDL_Rect& part : body) {
         if (part.w <= 0 || part.h <= 0) continue;
         const SDL_Rect to{x + part.x, y + part.y, part.w, part.h};
-        SDL_RenderCopy(renderer_, picture.texture.get(), &part, &to);
+        SDL_RenderCopy(renderer_, texture, &part, &to);
     }
-    if (!picture.corners) return;
-    const SDL_Rect corners[4] = {{x, y, c, c}, {x + w - c, y, c, c}, {x, y + h - c, c, c}, {x + w - c, y + h - c, c, c}};
-    for (int i = 0; i < 4; ++i) {
-        const SDL_Rect from{i * c, 0, c, c};
-        SDL_RenderCopy(renderer_, picture.corners.get(), &from, &corners[i]);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (c == 0) return;
+    const SDL_Rect corners[] = {{0, 0, c, c}, {w - c, 0, c, c}, {0, h - c, c, c}, {w - c, h - c, c, c}};
+    for (const SDL_Rect& corner : corners) {
+        const SDL_Rect to{x + corner.x, y + corner.y, c, c};
+        SDL_RenderCopy(renderer_, texture, &corner, &to);
     }
 }
 

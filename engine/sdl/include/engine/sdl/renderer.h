@@ -111,7 +111,7 @@ private:
     void draw_item(const DrawItem& item);
     void fill_rounded(const PixelRect& box, int radius, const ui::Color& color);
     void shade(const PixelRect& box, const ui::Color& color);
-    void draw_split_picture(const detail::Entry& picture, int x, int y);
+    void draw_opaque_picture(const detail::Entry& picture, int x, int y);
     static constexpr long kLargeShade = 256 * 256;   // pixels
 
     Engine& engine_;
