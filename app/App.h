@@ -23,6 +23,10 @@ struct AppOptions {
     std::filesystem::path user_folder;      // the game's own data folder (store, captures)
     std::optional<std::filesystem::path> script;   // --script FILE
     int window_width = 540, window_height = 960;  // --size WxH
+    std::string renderer = "auto";                // --renderer auto|gpu|software
+    /// Whether every catalogue picture is read and checked at start (the console does; the
+    /// window checks each picture when it first draws it, and draws a placeholder for a bad one).
+    bool check_pictures_at_start = true;
     /// Wraps the opened store (the web page watches its commits to copy them to the browser).
     std::function<std::unique_ptr<engine::Prefs>(std::unique_ptr<engine::Prefs>)> wrap_prefs;
 };

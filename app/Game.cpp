@@ -45,6 +45,7 @@ engine::Result<Game> TryMakeGame(const AppOptions& options) {
 
     SceneOptions scene_options;
     scene_options.catalogue = options.catalogue;
+    scene_options.catalogue_options.check_pictures = options.check_pictures_at_start;
     scene_options.language_file = options.language_file;
     scene_options.data_folder = options.data_folder;
     scene_options.generated_folder = options.generated_folder;
