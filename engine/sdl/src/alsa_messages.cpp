@@ -41,6 +41,9 @@ extern "C" void keep_alsa_message(const char* file, int line, const char* functi
 
 } // namespace
 
+#ifdef __EMSCRIPTEN__
+void route_alsa_messages() {}   // a browser has no ALSA
+#else
 void route_alsa_messages() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -54,6 +57,7 @@ void route_alsa_messages() {
             set_handler(&keep_alsa_message);
     });
 }
+#endif
 
 std::vector<std::string> take_alsa_messages() {
     Kept& sink = kept();

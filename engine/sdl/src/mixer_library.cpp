@@ -20,6 +20,17 @@ bool find(void* library, const char* name, Function& into, std::string& error) {
     return into != nullptr;
 }
 
+#ifdef __EMSCRIPTEN__
+// The web build links SDL_mixer in: its functions are there from the start.
+Loaded load() {
+    Loaded loaded;
+    loaded.functions = MixerLibrary{Mix_Init,          Mix_Quit,      Mix_OpenAudio,     Mix_CloseAudio,
+                                    Mix_AllocateChannels, Mix_LoadWAV_RW, Mix_LoadMUS,   Mix_FreeChunk,
+                                    Mix_FreeMusic,     Mix_PlayChannelTimed, Mix_PlayMusic, Mix_HaltChannel,
+                                    Mix_HaltMusic,     Mix_Volume,    Mix_VolumeMusic,   Mix_Playing};
+    return loaded;
+}
+#else
 Loaded load() {
     Loaded loaded;
     // The library stays loaded for the rest of the program, as a linked one would.
@@ -49,6 +60,7 @@ Loaded load() {
     find(library, "Mix_Playing", f.Playing, e);
     return loaded;
 }
+#endif
 
 } // namespace
 

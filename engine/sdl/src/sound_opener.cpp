@@ -113,6 +113,14 @@ void SoundOpener::start() {
         std::lock_guard lock(shared_->mutex);
         if (shared_->done) return;
     }
+#ifdef __EMSCRIPTEN__
+    // A page has no threads; the browser's audio opens at once and the page resumes it on the
+    // first touch.
+    auto opened = try_open_mixer_output();
+    std::lock_guard lock(shared_->mutex);
+    shared_->result = std::move(opened);
+    shared_->done = true;
+#else
     // NOTE: the only thread the game starts: SDL's audio set-up runs on it and touches nothing
     // of the game; what it opened is taken over on the game's thread (PendingOutput::take_over).
     thread_ = std::thread([shared = shared_] {
@@ -125,6 +133,7 @@ void SoundOpener::start() {
         }
         SDL_TLSCleanup();   // SDL's per-thread error text, which only its own threads free
     });
+#endif
 }
 
 void SoundOpener::wait() {
