@@ -2,6 +2,8 @@
 // The three ways to run the game's one scene: a window, a window driven by a script, and the
 // headless console. main() parses the command line and picks one.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,12 @@ struct AppOptions {
     std::filesystem::path user_folder;      // the game's own data folder (store, captures)
     std::optional<std::filesystem::path> script;   // --script FILE
     int window_width = 540, window_height = 960;  // --size WxH
+    std::string renderer = "auto";                // --renderer auto|gpu|software
+    /// Whether every catalogue picture is read and checked at start (the console does; the
+    /// window checks each picture when it first draws it, and draws a placeholder for a bad one).
+    bool check_pictures_at_start = true;
+    /// Wraps the opened store (the web page watches its commits to copy them to the browser).
+    std::function<std::unique_ptr<engine::Prefs>(std::unique_ptr<engine::Prefs>)> wrap_prefs;
 };
 
 /// A built, not yet started game: the engine with its saved preferences and the scene.

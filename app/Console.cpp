@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 #include <type_traits>
+#include "engine/numbers.h"
 
 namespace emblem {
 namespace {
@@ -182,7 +183,7 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     }
     if (command == "wait") {
         double seconds = 0;
-        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+        auto [end, ec] = engine::from_chars_real(rest.data(), rest.data() + rest.size(), seconds);
         if (ec != std::errc() || end != rest.data() + rest.size()) return one(Error("wait needs seconds"));
         // NOTE: NaN compares false with everything, so the range test is written to refuse it.
         if (!(std::isfinite(seconds) && seconds >= 0 && seconds <= kLongestWait))
@@ -295,7 +296,7 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     if (command == "settle") {
         double limit = 10;
         if (!rest.empty()) {
-            auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), limit);
+            auto [end, ec] = engine::from_chars_real(rest.data(), rest.data() + rest.size(), limit);
             if (ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(limit) || limit < 0 || limit > 3600) {
                 return one(Error("settle needs seconds, from 0 to 3600"));
             }

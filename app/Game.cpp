@@ -6,7 +6,11 @@
 #include "app/Console.h"
 #include "app/Settings.h"
 #include "engine/device_id.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/http_fetch.h"
+#else
 #include "engine/http_curl.h"
+#endif
 
 namespace emblem {
 
@@ -16,6 +20,7 @@ engine::Result<Game> TryMakeGame(const AppOptions& options) {
     const auto prefs_file = options.prefs.empty() ? options.user_folder / "prefs.sqlite" : options.prefs;
     auto prefs = engine::try_open_sqlite_prefs(prefs_file);
     if (!prefs) return engine::Error{prefs.error()};
+    if (options.wrap_prefs) prefs = options.wrap_prefs(prefs.release());
     auto device_id = engine::try_load_device_id(prefs_file);
     if (!device_id) return engine::Error{device_id.error()};
 
@@ -29,13 +34,18 @@ engine::Result<Game> TryMakeGame(const AppOptions& options) {
     game.engine->http().set_user_agent(std::string("emblem/") + EMBLEM_VERSION);
     // Offline by choice: no back end, so no request ever leaves the machine.
     if (game.engine->settings().online) {
+#ifdef __EMSCRIPTEN__
+        auto backend = engine::http::try_make_fetch_backend();
+#else
         auto backend = engine::http::try_make_curl_backend();
+#endif
         if (!backend) return engine::Error{backend.error()};
         game.engine->http().set_backend(backend.release());
     }
 
     SceneOptions scene_options;
     scene_options.catalogue = options.catalogue;
+    scene_options.catalogue_options.check_pictures = options.check_pictures_at_start;
     scene_options.language_file = options.language_file;
     scene_options.data_folder = options.data_folder;
     scene_options.generated_folder = options.generated_folder;

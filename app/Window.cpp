@@ -8,10 +8,13 @@
 #include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
+#include "scene/KeyboardPlay.h"
 #include "scene/Look.h"
 
 namespace emblem {
 namespace {
+
+constexpr std::size_t kWindowLogLines = 2000;
 
 // Runs the script's lines as console commands; answers go to standard output. Blank lines and
 // lines starting with '#' are the script's own comments.
@@ -48,6 +51,7 @@ engine::sdl::WindowOptions WindowOptionsFor(const AppOptions& options) {
     window_options.renderer.canvas_width = kCanvasWidth;
     window_options.renderer.canvas_height = kCanvasHeight;
     window_options.renderer.fonts_folder = options.data_folder / "fonts";
+    window_options.renderer_kind = engine::sdl::parse_renderer_kind(options.renderer).value_or(engine::sdl::RendererKind::Automatic);
     return window_options;
 }
 
@@ -100,7 +104,10 @@ int ShowStartError(const AppOptions& options, const std::string& message) {
 
 } // namespace
 
-int RunWindow(const AppOptions& options) {
+int RunWindow(const AppOptions& given) {
+    AppOptions options = given;
+    // The window checks each picture when it first draws it: the start reads no picture.
+    options.check_pictures_at_start = false;
     auto video = engine::sdl::Video::try_start();
     if (!video) {
         std::cerr << "emblem: no display available (" << video.error()
@@ -124,9 +131,18 @@ int RunWindow(const AppOptions& options) {
         return ShowStartError(options, made.error());
     }
     Game& game = made.value();
+    // Nobody reads the log of a window but a script: only the latest lines are kept.
+    if (!options.script) game.engine->log().set_keep_limit(kWindowLogLines);
 
+    // The audio device opens once the first frame is shown; what the game plays before (the
+    // music its before-first-frame step starts, an early click) is kept until then.
+    engine::sdl::SoundOpener sound(*game.engine);
+    KeyboardPlay keyboard(*game.scene);
     engine::sdl::WindowOptions window_options = WindowOptionsFor(options);
     window_options.player_input = !options.script;
+    window_options.on_first_frame_shown = [&sound] { sound.start(); };
+    window_options.on_typed = [&keyboard](std::string_view typed) { keyboard.type(typed); };
+    window_options.on_backspace = [&keyboard] { keyboard.take_back(); };
     auto window = engine::sdl::Window::try_open(*game.engine, game.scene->root(), window_options);
     if (!window) {
         std::cerr << "emblem: " << window.error() << "\n";
@@ -135,12 +151,11 @@ int RunWindow(const AppOptions& options) {
     if (!window.value()->renderer().font_error().empty())
         std::cerr << "emblem: " << window.value()->renderer().font_error() << "; texts are not drawn\n";
 
-    // Sound is there before the first frame: the before-first-frame step starts the music.
-    engine::sdl::install_mixer_output(*game.engine);
     game.engine->start();
     const int status = options.script ? RunScript(script, game, *window.value()) : (window.value()->run(), 0);
 
     const engine::Status saved = game.engine->shutdown();
+    sound.wait();   // SDL's video stops with the window: not while the audio is still opening
     // The window draws the scene's tree and the scene's objects run on the engine: they go in
     // that order.
     window.value().reset();

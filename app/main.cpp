@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: emblem [--console | --script FILE] [--catalogue FILE] [--prefs FILE]\n"
     "              [--language FILE] [--config FILE] [--size WIDTHxHEIGHT]\n"
+    "              [--renderer auto|gpu|software]\n"
     "  (no mode)        play in a window\n"
     "  --console        headless: read commands on standard input (docs/console.md)\n"
     "  --script FILE    run console commands against the live window, then close it\n"
@@ -22,7 +23,9 @@ constexpr const char* kUsage =
     "  --prefs FILE     the saved-preferences store; created when absent\n"
     "  --language FILE  the XML language file; default: the game's own\n"
     "  --config FILE    settings of the online services\n"
-    "  --size WxH       the window's size in pixels (default 540x960)\n";
+    "  --size WxH       the window's size in pixels (default 540x960)\n"
+    "  --renderer KIND  draw with the GPU or in software (default auto: by what the\n"
+    "                   machine has; the EMBLEM_RENDERER variable does the same)\n";
 
 bool ParseSize(std::string_view text, int& width, int& height) {
     auto x = text.find('x');
@@ -73,6 +76,14 @@ int main(int argc, char** argv) {
             value(size);
             if (!ParseSize(size.string(), options.window_width, options.window_height)) {
                 std::cerr << "emblem: --size wants WIDTHxHEIGHT, e.g. 540x960\n";
+                return 2;
+            }
+        } else if (arg == "--renderer") {
+            std::filesystem::path kind;
+            value(kind);
+            options.renderer = kind.string();
+            if (options.renderer != "auto" && options.renderer != "gpu" && options.renderer != "software") {
+                std::cerr << "emblem: --renderer wants auto, gpu or software\n";
                 return 2;
             }
         } else if (arg == "--help" || arg == "-h") {

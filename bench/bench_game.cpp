@@ -6,6 +6,7 @@
 namespace emblem::bench {
 
 BenchGame::~BenchGame() {
+    window.reset();
     renderer.reset();
     game.scene.reset();
 }
@@ -42,10 +43,28 @@ std::unique_ptr<BenchGame> MakeBenchGame(int width, int height) {
     return bench;
 }
 
+engine::Status OpenBenchWindow(BenchGame& bench, int width, int height) {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    engine::sdl::WindowOptions options;
+    options.width = width;
+    options.height = height;
+    options.renderer.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
+    options.player_input = false;
+    auto window = engine::sdl::Window::try_open(bench.engine(), bench.scene().root(), options);
+    if (!window) return engine::Error{window.error()};
+    bench.window = window.release();
+    return {};
+}
+
 void Settle(BenchGame& bench) {
     do {
         bench.engine().run_frame(engine::Engine::kVirtualFrame);
-        bench.renderer->draw(bench.scene().root());
+        if (bench.window) {
+            bench.window->poll_events();
+            bench.window->draw_frame();
+        } else {
+            bench.renderer->draw(bench.scene().root());
+        }
     } while (bench.engine().animators().busy());
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // A game for the benchmarks: the built default catalogue (the fixture when the build has not
-// made it), a fresh store, an off-screen software renderer at the full 1080 x 1920 canvas.
+// made it), a fresh store, an off-screen software renderer at the full 1080 x 1920 canvas, and
+// on demand a real window drawing the same scene.
 #include <ctime>
 #include <memory>
 #include <string>
 
 #include "app/App.h"
 #include "engine/sdl/renderer.h"
+#include "engine/sdl/window.h"
 #include "tests/support/Fixture.h"
 
 namespace emblem::bench {
@@ -15,6 +17,7 @@ struct BenchGame {
     testing::TempFolder folder;
     Game game;
     std::unique_ptr<engine::sdl::Renderer> renderer;
+    std::unique_ptr<engine::sdl::Window> window;   // see OpenBenchWindow
     std::string catalogue;   // which catalogue it plays: "default" or "fixture"
 
     engine::Engine& engine() { return *game.engine; }
@@ -25,7 +28,10 @@ struct BenchGame {
 /// Builds and starts the game and its renderer (width x height output pixels); aborts with a
 /// message when that fails.
 std::unique_ptr<BenchGame> MakeBenchGame(int width = 1080, int height = 1920);
-/// Runs and draws frames until every slide has ended.
+/// Opens a real window of width x height pixels on the scene, with the renderer the game
+/// chooses (under Xvfb when DISPLAY is set, else on SDL's dummy driver). The error says why not.
+engine::Status OpenBenchWindow(BenchGame& bench, int width = 1080, int height = 1920);
+/// Runs and draws frames until every slide has ended (in the window once there is one).
 void Settle(BenchGame& bench);
 /// Opens a puzzle of classic level 1 whose pool holds 21 letters (the largest there is).
 void OpenLargestPuzzle(BenchGame& bench);

@@ -6,13 +6,14 @@
 
 #include "engine/xml.h"
 #include "scene/TextFile.h"
+#include "engine/numbers.h"
 
 namespace emblem {
 namespace {
 
 std::optional<float> ParseNumber(const std::string& text) {
     float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::from_chars_real(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/numbers.h"
 
 namespace engine {
 
@@ -54,7 +55,7 @@ Result<bool> parse_bool(std::string_view word) {
 Result<float> parse_float(std::string_view word) {
     if (word.empty()) return Error{"missing number"};
     float value = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto [end, error] = from_chars_real(word.data(), word.data() + word.size(), value);
     if (error == std::errc::result_out_of_range) return Error{quoted(word) + " is out of range for a number"};
     if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
         return Error{quoted(word) + " is not a number"};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the game's console against a real emblem-server with the demo's house ads.
 #   server_e2e.sh EMBLEM_SERVER EMBLEM PICTURES_FOLDER
-# Exits 77 (skipped) when emblem-server or the pictures are not built.
+# Exits 77 (skipped) when emblem-server, the pictures or the default catalogue are not built.
 set -euo pipefail
 server_binary=${1:-}
 emblem=$2
@@ -18,6 +18,11 @@ if [ ! -f "$(dirname "$emblem")/share/emblem/catalogue/catalogue.json" ]; then
 fi
 if [ ! -f "$pictures/rewarded.png" ]; then
   echo "skipped: the demo's house-ad pictures are not drawn"
+  exit 77
+fi
+# A build without the default content (the sanitizer build) has no catalogue to start with.
+if [ ! -f "$(dirname "$emblem")/share/emblem/catalogue/catalogue.json" ]; then
+  echo "skipped: the game's default catalogue is not built"
   exit 77
 fi
 

@@ -191,3 +191,17 @@ TEST(EngineSprites, KnownNamesGiveTheirFileAndUnknownOnesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Log, AKeepLimitBoundsTheUnreadLinesAndKeepsTheLatest) {
+    engine::Log log;
+    log.set_keep_limit(100);
+    for (int i = 0; i < 100000; ++i) log.info(std::to_string(i));
+    const auto lines = log.take_unread();
+    EXPECT_LT(lines.size(), 200u);
+    EXPECT_GE(lines.size(), 100u);
+    EXPECT_EQ(lines.back().text, "99999");
+}
+
+} // namespace

@@ -20,9 +20,9 @@ Node& button(Node& parent, const std::string& name, Rect rect, int& taps) {
     return node;
 }
 
-void click(Pointer& pointer, Node& root, float x, float y) {
+void click(Pointer& pointer, Node& root, float x, float y, double seconds = 0) {
     pointer.press(root, x, y);
-    pointer.release(x, y);
+    pointer.release(x, y, seconds);
 }
 
 TEST(Pointer, ATapReachesTheTopmostControlThatTakesTaps) {
@@ -82,7 +82,7 @@ TEST(Pointer, ADragScrollsTheContainerUnderTheFingerWithinItsContentAndTapsNothi
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
     pointer.move(screen.root, 500, -3000);  // and far up past the end
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 1850);
-    pointer.release(500, -3000);
+    pointer.release(500, -3000, 0);
 
     EXPECT_EQ(pointer.deliver(screen.root, idle), 0);
     EXPECT_EQ(screen.taps, 0);
@@ -94,7 +94,7 @@ TEST(Pointer, AShakyTapIsStillATap) {
     engine::anim::Animators idle;
     pointer.press(screen.root, 500, 400);
     pointer.move(screen.root, 510, 410);
-    pointer.release(510, 410);
+    pointer.release(510, 410, 0);
     EXPECT_EQ(pointer.deliver(screen.root, idle), 1);
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
 }
@@ -144,6 +144,68 @@ TEST(Pointer, ATapDuringASlideReachesAtOnceWhatWillBeThereWhenTheSlideEnds) {
     // The screens are back where the slide has them: the hit test moved nothing for good.
     EXPECT_LT(menu.offset_x, 0);
     EXPECT_GT(menu.offset_x, -1080);
+}
+
+// Two screens, the level screen in front and the grid waiting off to the right; the play
+// button starts the slide, and at the same point on the grid sits a logo.
+struct DoubleTapScene {
+    Node root{"root"};
+    int play_taps = 0, logo_taps = 0, back_taps = 0;
+    engine::anim::Animators animators;
+    DoubleTapScene() {
+        Node& levels = root.add_child("levels");
+        levels.rect = kCanvas;
+        Node& grid = root.add_child("grid");
+        grid.rect = kCanvas;
+        grid.offset_x = 1080;
+        button(grid, "logo", {0, 0, 1080, 400}, logo_taps);
+        button(root, "back", {0, 1600, 1080, 300}, back_taps);   // on no sliding screen
+        auto& levels_animator = animators.create("levels", levels.ref());
+        levels_animator.set_clip("QCCG", {0, 0, -1080, 0, 0.3f, engine::anim::Easing::EaseOut});
+        auto& grid_animator = animators.create("grid", grid.ref());
+        grid_animator.set_clip("ECLD", {1080, 0, 0, 0, 0.3f, engine::anim::Easing::EaseOut});
+        Node& play = button(levels, "play", {0, 0, 1080, 400}, play_taps);
+        play.button->on_click.push_back([&levels_animator, &grid_animator] {
+            levels_animator.set_trigger("QCCG");
+            grid_animator.set_trigger("ECLD");
+        });
+    }
+};
+
+TEST(Pointer, ADoubleTapOnAControlThatStartsASlideDoesNotAlsoTapTheScreenSlidingIn) {
+    struct Case {
+        const char* what;
+        double second_tap;   // seconds after the first
+        float x, y;
+        int logo_taps, back_taps;
+    };
+    const Case cases[] = {
+        {"the second tap of a double tap", 0.15, 500, 200, 0, 0},
+        {"a tap well after the first, during the slide", 0.45, 500, 200, 1, 0},
+        {"a quick tap on a control that does not slide", 0.15, 500, 1700, 0, 1},
+    };
+    for (const Case& c : cases) {
+        DoubleTapScene scene;
+        Pointer pointer(kCanvas);
+        click(pointer, scene.root, 500, 200, 10.0);
+        EXPECT_EQ(pointer.deliver(scene.root, scene.animators), 1) << c.what;
+        for (int frame = 0; frame < 5; ++frame) scene.animators.update(1.0 / 90);   // the slide is under way
+        click(pointer, scene.root, c.x, c.y, 10.0 + c.second_tap);
+        pointer.deliver(scene.root, scene.animators);
+        EXPECT_EQ(scene.play_taps, 1) << c.what;
+        EXPECT_EQ(scene.logo_taps, c.logo_taps) << c.what;
+        EXPECT_EQ(scene.back_taps, c.back_taps) << c.what;
+    }
+}
+
+TEST(Pointer, BothTapsOfADoubleTapInOneFrameStillOpenOnlyWhatTheFirstTapped) {
+    DoubleTapScene scene;
+    Pointer pointer(kCanvas);
+    click(pointer, scene.root, 500, 200, 10.0);
+    click(pointer, scene.root, 500, 200, 10.1);
+    EXPECT_EQ(pointer.deliver(scene.root, scene.animators), 1);
+    EXPECT_EQ(scene.play_taps, 1);
+    EXPECT_EQ(scene.logo_taps, 0);
 }
 
 } // namespace

@@ -115,4 +115,92 @@ TEST(MixerOutputWithoutDevice, TheGameRunsSilentAfterOneLine) {
     EXPECT_EQ(sounds.take_started(), (std::vector<std::string>{"click"}));
 }
 
+// The audio device opened after the first frame: what the game asked for before is kept.
+class SoundOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteWav(temp_.path() / "click.wav");
+        engine_.audio().register_clip("click", temp_.path() / "click.wav");
+        sounds_ = &engine_.audio().create_source("Sons");
+        music_ = &engine_.audio().create_source("Musique");
+        music_->loop = true;
+        music_->clip = "click";
+    }
+
+    // Opens the device `delay` seconds (of the test's clock) after the sounds were asked for,
+    // then runs the frame that takes the device over.
+    void OpenAfter(engine::sdl::SoundOpener& opener, double delay) {
+        now_ += delay;
+        opener.start();
+        opener.wait();
+        engine_.run_frame(engine::Engine::kVirtualFrame);
+    }
+
+    emblem::testing::TempFolder temp_;
+    engine::Engine engine_{std::make_unique<engine::MemoryPrefs>()};
+    engine::audio::Source* sounds_ = nullptr;
+    engine::audio::Source* music_ = nullptr;
+    double now_ = 100;
+};
+
+TEST_F(SoundOpenerTest, SoundsAskedForBeforeTheDeviceOpensPlayOnceItDoesUnlessTheyAreStale) {
+    struct Case {
+        double delay;
+        int clicks_heard;
+    };
+    for (const Case& c : {Case{0.2, 2}, Case{engine::sdl::kLateSoundLimit + 0.1, 0}}) {
+        engine::sdl::SoundOpener opener(engine_, [this] { return now_; });
+        sounds_->play_one_shot("click");
+        sounds_->play_one_shot("click");
+        music_->play();
+        EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0) << "nothing is open yet";
+        OpenAfter(opener, c.delay);
+        EXPECT_EQ(Mix_Playing(-1), c.clicks_heard) << "asked for " << c.delay << " s before";
+        EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music loop starts however late";
+        sounds_->play_one_shot("click");
+        EXPECT_EQ(Mix_Playing(-1), c.clicks_heard + 1) << "then sound goes straight to the device";
+        engine_.audio().set_output(nullptr);   // closes the device for the next case
+    }
+}
+
+TEST_F(SoundOpenerTest, WhatWasStoppedBeforeTheDeviceOpensStaysSilent) {
+    engine::sdl::SoundOpener opener(engine_, [this] { return now_; });
+    music_->mute = true;
+    music_->play();
+    sounds_->play_one_shot("click");
+    music_->stop();
+    OpenAfter(opener, 0.1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    engine_.audio().set_output(nullptr);
+}
+
+TEST_F(SoundOpenerTest, WithoutADeviceOneLineSaysSoAndNoLibraryChattersOnStandardError) {
+    // ALSA without a sound card prints its own lines: they go to the game's log instead.
+    for (const char* driver : {"no-such-driver", "alsa"}) {
+        const char* before = SDL_getenv("SDL_AUDIODRIVER");
+        const std::string saved = before ? before : "";
+        SDL_setenv("SDL_AUDIODRIVER", driver, 1);
+        ::testing::internal::CaptureStderr();
+        {
+            engine::sdl::SoundOpener opener(engine_);
+            sounds_->play_one_shot("click");
+            opener.start();
+            opener.wait();
+            engine_.run_frame(engine::Engine::kVirtualFrame);
+            engine_.run_frame(engine::Engine::kVirtualFrame);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        SDL_setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+        EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+        if (engine_.audio().output() && Mix_QuerySpec(nullptr, nullptr, nullptr)) {
+            EXPECT_EQ(said, "") << driver << " opened";   // a machine with a sound card
+        } else {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_NE(said.find("no audio device"), std::string::npos) << said;
+        }
+        engine_.audio().set_output(nullptr);
+    }
+}
+
 } // namespace

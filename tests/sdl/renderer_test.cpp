@@ -3,68 +3,16 @@
 
 #include <SDL_image.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
-#include "engine/engine.h"
-#include "engine/sdl/renderer.h"
-#include "tests/support/Fixture.h"
+#include "tests/sdl/renderer_fixture.h"
 
+namespace emblem::testing {
 namespace {
-
-using engine::sdl::Renderer;
-using engine::sdl::Rgba;
-using engine::ui::Color;
-using engine::ui::Node;
-using engine::ui::Rect;
-
-constexpr Color kPaper{1, 0.953f, 0.894f, 1};   // 255 243 228
-constexpr Rgba kPaperPixel{255, 243, 228, 255};
-
-engine::sdl::RendererOptions Options() {
-    engine::sdl::RendererOptions options;
-    options.fonts_folder = std::filesystem::path(EMBLEM_DATA_DIR) / "fonts";
-    options.letterbox = {0, 0, 0, 1};
-    return options;
-}
-
-class RendererTest : public ::testing::Test {
-protected:
-    void Open(int width = 1080, int height = 1920) {
-        auto made = Renderer::try_create_offscreen(engine_, width, height, Options());
-        ASSERT_TRUE(made) << made.error();
-        renderer_ = made.release();
-        ASSERT_EQ(renderer_->font_error(), "");
-    }
-
-    Node& Add(Node& parent, Rect rect, Color color, std::string sprite = {}, float radius = 0) {
-        Node& node = parent.add_child("node");
-        node.rect = rect;
-        node.image = engine::ui::Image{sprite, color, true, radius};
-        return node;
-    }
-
-    Node& Text(Node& parent, Rect rect, std::string text, float size, Color color) {
-        Node& node = parent.add_child("text");
-        node.rect = rect;
-        node.text = engine::ui::Text{};
-        node.text->text = std::move(text);
-        node.text->size = size;
-        node.text->color = color;
-        return node;
-    }
-
-    // Whether any pixel of the row at canvas height y, between x0 and x1, differs from `colour`.
-    bool RowHasOtherThan(float y, float x0, float x1, Rgba colour) {
-        for (float x = x0; x < x1; x += 1)
-            if (renderer_->pixel_at(x, y) != colour) return true;
-        return false;
-    }
-
-    engine::Engine engine_{std::make_unique<engine::MemoryPrefs>()};
-    emblem::testing::TempFolder temp_;
-    std::unique_ptr<Renderer> renderer_;
-    Node root_{"root"};
-};
 
 TEST_F(RendererTest, ScalesTheCanvasIntoTheOutputBetweenBars) {
     Open(1080, 1080);   // a square output: the portrait canvas is 608 wide in the middle
@@ -96,13 +44,12 @@ TEST_F(RendererTest, RoundedTilesLeaveTheirCornersToWhatIsBehind) {
 TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
     Open(540, 960);
     const auto file = temp_.path() / "logo.png";
-    emblem::testing::WriteTinyPng(file, {40, 160, 90});
+    WriteTinyPng(file, {40, 160, 90});
     engine_.sprites().add("pictures/logo.png", file);
     Add(root_, {0, 0, 1080, 1920}, kPaper);
     Add(root_, {100, 100, 220, 220}, {1, 1, 1, 1}, "pictures/logo.png");
     Add(root_, {400, 100, 220, 220}, {1, 1, 1, 0}, "pictures/logo.png");    // used: invisible
     Add(root_, {700, 100, 220, 220}, {1, 0.5f, 1, 1}, "pictures/logo.png");  // tinted
-    Add(root_, {100, 500, 220, 220}, {1, 1, 1, 1}, "pictures/missing.png");  // nothing to draw
     renderer_->draw(root_);
 
     EXPECT_EQ(renderer_->pixel_at(110, 110), (Rgba{40, 160, 90, 255}));
@@ -110,7 +57,31 @@ TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
     EXPECT_EQ(renderer_->pixel_at(330, 210), kPaperPixel) << "nothing beyond the picture's rect";
     EXPECT_EQ(renderer_->pixel_at(510, 210), kPaperPixel);
     EXPECT_EQ(renderer_->pixel_at(810, 210), (Rgba{40, 80, 90, 255}));
-    EXPECT_EQ(renderer_->pixel_at(210, 610), kPaperPixel);
+}
+
+TEST_F(RendererTest, APictureHeldInMemoryReplacesItsFileAndIsDrawnAgainWhenReplaced) {
+    Open(540, 960);
+    auto bytes_of = [&](const char* name, emblem::testing::Rgb colour) {
+        const auto file = temp_.path() / name;
+        emblem::testing::WriteTinyPng(file, colour);
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto stand_in = temp_.path() / "stand-in.png";
+    emblem::testing::WriteTinyPng(stand_in, {200, 200, 200});
+    engine_.sprites().add("pictures/logo.png", stand_in);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 220, 220}, {1, 1, 1, 1}, "pictures/logo.png");
+    renderer_->draw(root_);
+    EXPECT_EQ(renderer_->pixel_at(210, 210), (Rgba{200, 200, 200, 255}));
+
+    engine_.sprites().add_picture("pictures/logo.png", bytes_of("red.png", {220, 30, 30}));
+    renderer_->draw(root_, Renderer::Redraw::Always);
+    EXPECT_EQ(renderer_->pixel_at(210, 210), (Rgba{220, 30, 30, 255})) << "the picture that arrived";
+
+    engine_.sprites().add_picture("pictures/logo.png", bytes_of("blue.png", {30, 30, 220}));
+    renderer_->draw(root_, Renderer::Redraw::Always);
+    EXPECT_EQ(renderer_->pixel_at(210, 210), (Rgba{30, 30, 220, 255})) << "a newer version is decoded again";
 }
 
 TEST_F(RendererTest, EveryShippedSpriteDrawsSomething) {
@@ -144,6 +115,39 @@ TEST_F(RendererTest, TextsAreDrawnInTheirColourAndALongLineShrinksIntoItsBox) {
     EXPECT_TRUE(RowHasOtherThan(450, 390, 690, kPaperPixel));
     EXPECT_FALSE(RowHasOtherThan(450, 0, 380, kPaperPixel)) << "the line spills out of its box on the left";
     EXPECT_FALSE(RowHasOtherThan(450, 700, 1080, kPaperPixel)) << "the line spills out of its box on the right";
+}
+
+TEST_F(RendererTest, AnOpaquePictureWithRoundedCornersLooksLikeARoundedFillOfItsColour) {
+    Open(540, 960);
+    const auto file = temp_.path() / "logo.png";
+    WriteTinyPng(file, {40, 160, 90});
+    engine_.sprites().add("logo", file);
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {100, 100, 400, 300}, {40 / 255.0f, 160 / 255.0f, 90 / 255.0f, 1}, {}, 60);   // a fill
+    Node& picture = Add(root_, {600, 100, 400, 300}, {1, 1, 1, 1}, "logo", 60);
+    picture.image->preserve_aspect = false;
+    renderer_->draw(root_);
+    // Rows through the corners, the straight edges and the middle: pixel for pixel the same.
+    for (float y : {100.0f, 104.0f, 130.0f, 160.0f, 250.0f, 370.0f, 398.0f}) {
+        for (float x = 96; x < 506; x += 2) {
+            ASSERT_EQ(renderer_->pixel_at(x, y), renderer_->pixel_at(x + 500, y)) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(RendererTest, ALargeSeeThroughFillDarkensWhatIsBehindItEvenlyToItsEdges) {
+    Open(1080, 1080);   // bars left and right of the canvas stay untouched
+    Add(root_, {0, 0, 1080, 1920}, kPaper);
+    Add(root_, {0, 0, 1080, 1919}, {0, 0, 0, 0.55f});   // a backdrop, its last row left out
+    renderer_->draw(root_);
+    const auto near = [](Rgba a, Rgba b) {
+        return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+    };
+    const Rgba shaded{115, 109, 103, 255};   // paper * 0.45
+    for (float y : {0.0f, 500.0f, 1000.0f, 1917.0f})
+        for (float x : {0.0f, 540.0f, 1079.0f}) EXPECT_TRUE(near(renderer_->pixel_at(x, y), shaded)) << x << ", " << y;
+    EXPECT_EQ(renderer_->pixel_at(540, 1919.5f), kPaperPixel) << "below the backdrop";
+    EXPECT_EQ(renderer_->pixel_at(-100, 500), (Rgba{0, 0, 0, 255})) << "the bar";
 }
 
 TEST_F(RendererTest, AClippingContainerCutsWhatOverhangsIt) {
@@ -204,7 +208,7 @@ TEST_F(RendererTest, SavesTheCanvasAsAPngReplacingAnEarlierOne) {
     Add(root_, {0, 0, 1080, 1920}, {0, 0, 1, 1});
     const auto file = temp_.path() / "shots" / "Screen.png";
     std::filesystem::create_directories(file.parent_path());
-    emblem::testing::WriteTinyPng(file, {1, 2, 3});
+    WriteTinyPng(file, {1, 2, 3});
     renderer_->draw(root_);
 
     ASSERT_TRUE(renderer_->save_png(file));
@@ -222,3 +226,4 @@ TEST_F(RendererTest, SavesTheCanvasAsAPngReplacingAnEarlierOne) {
 }
 
 } // namespace
+} // namespace emblem::testing

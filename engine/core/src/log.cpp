@@ -11,6 +11,10 @@ void Log::write(LogLevel level, std::string text) {
         std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(name.size()), name.data(), text.c_str());
     }
     unread_.push_back(LogLine{level, std::move(text)});
+    // Dropped in halves, so a long run costs one move of the kept lines per `keep_limit_` writes.
+    if (keep_limit_ > 0 && unread_.size() >= 2 * keep_limit_) {
+        unread_.erase(unread_.begin(), unread_.end() - static_cast<std::ptrdiff_t>(keep_limit_));
+    }
 }
 
 std::vector<LogLine> Log::take_unread() {

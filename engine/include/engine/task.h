@@ -12,7 +12,7 @@
 //
 // A task is owned by the scene object that started it and dies with it. A Task that is never
 // started is destroyed with its handle and never runs.
-#include <coroutine>
+#include "engine/coroutine.h"
 #include <functional>
 #include <utility>
 

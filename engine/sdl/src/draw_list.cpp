@@ -18,22 +18,39 @@ bool covers(const ui::Rect& outer, const ui::Rect& inner) {
            outer.y + outer.height >= inner.y + inner.height;
 }
 
+// Items are written over the list's previous ones: their strings keep their memory, so a
+// frame like the previous one is listed without allocating.
 struct Builder {
     ui::Rect canvas;
     DrawList& out;
+    std::size_t count = 0;
+
+    DrawItem& next() {
+        if (count == out.items.size()) out.items.emplace_back();
+        DrawItem& item = out.items[count++];
+        item.clip = -1;
+        item.corner_radius = 0;
+        item.preserve_aspect = true;
+        item.content.clear();
+        item.picture_version = 0;
+        item.text_size = 0;
+        item.align = ui::Text::Align::Center;
+        item.weight = ui::Text::Weight::Regular;
+        item.wrap = false;
+        return item;
+    }
 
     void add_fill(const ui::Rect& rect, ui::Color color, float radius, int clip, const ui::Rect& clip_rect) {
         if (color.a <= 0 || is_empty(intersect(rect, clip_rect))) return;
         // Everything under an opaque full-canvas fill is hidden: screens each paint their own
         // background, so this keeps one full-screen fill per frame instead of several.
-        if (color.a >= 1 && radius <= 0 && covers(rect, canvas) && covers(clip_rect, canvas)) out.items.clear();
-        DrawItem item;
+        if (color.a >= 1 && radius <= 0 && covers(rect, canvas) && covers(clip_rect, canvas)) count = 0;
+        DrawItem& item = next();
         item.kind = DrawItem::Kind::Fill;
         item.rect = rect;
         item.color = color;
         item.clip = clip;
         item.corner_radius = radius;
-        out.items.push_back(std::move(item));
     }
 
     void add_node(const ui::Node& node, int clip, const ui::Rect& clip_rect) {
@@ -46,7 +63,7 @@ struct Builder {
             if (image.sprite.empty()) {
                 add_fill(rect, image.color, image.corner_radius, clip, clip_rect);
             } else {
-                DrawItem item;
+                DrawItem& item = next();
                 item.kind = DrawItem::Kind::Picture;
                 item.rect = rect;
                 item.color = image.color;
@@ -54,7 +71,6 @@ struct Builder {
                 item.corner_radius = image.corner_radius;
                 item.preserve_aspect = image.preserve_aspect;
                 item.content = image.sprite;
-                out.items.push_back(std::move(item));
             }
         }
         if (visible && node.slider) {
@@ -72,7 +88,7 @@ struct Builder {
         }
         if (visible && node.text && !node.text->text.empty() && node.text->color.a > 0) {
             const ui::Text& text = *node.text;
-            DrawItem item;
+            DrawItem& item = next();
             item.kind = DrawItem::Kind::Text;
             item.rect = rect;
             item.color = text.color;
@@ -82,7 +98,6 @@ struct Builder {
             item.align = text.align;
             item.weight = text.weight;
             item.wrap = text.wrap;
-            out.items.push_back(std::move(item));
         }
 
         if (node.children().empty()) return;
@@ -101,9 +116,10 @@ struct Builder {
 } // namespace
 
 void build_draw_list(const ui::Node& root, ui::Rect canvas, DrawList& out) {
-    out.clear();
+    out.clips.clear();
     Builder builder{canvas, out};
     builder.add_node(root, -1, canvas);
+    out.items.resize(builder.count);
 }
 
 } // namespace engine::sdl

@@ -59,10 +59,10 @@ void Pointer::move(ui::Node& root, float x, float y) {
     scroll_to(*container, press_scroll_ - (y - press_y_));
 }
 
-void Pointer::release(float x, float y) {
+void Pointer::release(float x, float y, double seconds) {
     if (!pressed_) return;
     pressed_ = false;
-    if (!dragging_) taps_.push_back({x, y});
+    if (!dragging_) taps_.push_back({x, y, seconds});
     dragging_ = false;
 }
 
@@ -72,16 +72,30 @@ void Pointer::wheel(ui::Node& root, float x, float y, float notches) {
 }
 
 int Pointer::deliver(ui::Node& root, const anim::Animators& animators) {
+    if (taps_.empty()) return 0;
     int delivered = 0;
     // Each tap is hit-tested with every screen where its slide ends, so a tap during a slide
     // reaches what will be under the finger; a tap that starts a slide moves that end too.
     for (const Tap& tap : std::exchange(taps_, {})) {
         ui::Node* target = nullptr;
+        ui::Rect resting;
         animators.at_rest([&] {
             ui::update_layout(root, canvas_);
             target = ui::hit_test(root, tap.x, tap.y);
+            if (target) resting = target->placed;
         });
-        if (target && ui::tap(*target) == ui::TapResult::Handled) ++delivered;
+        ui::update_layout(root, canvas_);
+        if (!target) continue;
+        // A control that is not yet where it will rest is on a screen still sliding in: right
+        // after the tap that started the slide, this is the second tap of a double tap (a
+        // double tap on a level's play button opens the level, not also a logo).
+        const bool sliding = !(target->placed == resting);
+        if (sliding && slide_tap_seconds_ >= 0 && tap.seconds - slide_tap_seconds_ <= kDoubleTapWindow) continue;
+        const bool was_busy = animators.busy();
+        if (ui::tap(*target) == ui::TapResult::Handled) {
+            ++delivered;
+            if (!was_busy && animators.busy()) slide_tap_seconds_ = tap.seconds;
+        }
     }
     ui::update_layout(root, canvas_);
     return delivered;

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "mixer_library.h"
+
 namespace engine::sdl {
 
 namespace {
@@ -17,15 +19,16 @@ constexpr int kChannels = 16;
 
 class MixerOutput final : public audio::Output {
 public:
-    MixerOutput() : owners_(static_cast<std::size_t>(Mix_AllocateChannels(kChannels)), nullptr) {}
+    explicit MixerOutput(const detail::MixerLibrary& mix)
+        : mix_(mix), owners_(static_cast<std::size_t>(mix.AllocateChannels(kChannels)), nullptr) {}
 
     ~MixerOutput() override {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        for (auto& [file, chunk] : chunks_) Mix_FreeChunk(chunk);
-        for (auto& [file, music] : musics_) Mix_FreeMusic(music);
-        Mix_CloseAudio();
-        Mix_Quit();
+        mix_.HaltChannel(-1);
+        mix_.HaltMusic();
+        for (auto& [file, chunk] : chunks_) mix_.FreeChunk(chunk);
+        for (auto& [file, music] : musics_) mix_.FreeMusic(music);
+        mix_.CloseAudio();
+        mix_.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -35,45 +38,45 @@ public:
             Mix_Music* music = load_music(file);
             if (!music) return;
             music_owner_ = &source;
-            Mix_VolumeMusic(volume);
+            mix_.VolumeMusic(volume);
             music_volume_ = volume;
-            Mix_PlayMusic(music, source.loop ? -1 : 1);
+            mix_.PlayMusic(music, source.loop ? -1 : 1);
             return;
         }
         Mix_Chunk* chunk = load_chunk(file);
         if (!chunk) return;
-        int channel = Mix_PlayChannel(-1, chunk, 0);
+        int channel = mix_.PlayChannelTimed(-1, chunk, 0, -1);
         if (channel < 0) {
             // Every channel busy: a one-shot still overlaps the others, on a channel added for it.
-            owners_.resize(static_cast<std::size_t>(Mix_AllocateChannels(static_cast<int>(owners_.size()) * 2)), nullptr);
-            channel = Mix_PlayChannel(-1, chunk, 0);
+            owners_.resize(static_cast<std::size_t>(mix_.AllocateChannels(static_cast<int>(owners_.size()) * 2)), nullptr);
+            channel = mix_.PlayChannelTimed(-1, chunk, 0, -1);
             if (channel < 0) return;
         }
-        Mix_Volume(channel, volume);
+        mix_.Volume(channel, volume);
         owners_[static_cast<std::size_t>(channel)] = &source;
     }
 
     void stop(const audio::Source& source) override {
         if (music_owner_ == &source) {
-            Mix_HaltMusic();
+            mix_.HaltMusic();
             music_owner_ = nullptr;
         }
         for (std::size_t channel = 0; channel < owners_.size(); ++channel) {
-            if (owners_[channel] == &source) Mix_HaltChannel(static_cast<int>(channel));
+            if (owners_[channel] == &source) mix_.HaltChannel(static_cast<int>(channel));
         }
     }
 
     void refresh(const audio::Source& source) override {
         const int volume = mixer_volume(source);
         if (music_owner_ == &source && music_volume_ != volume) {
-            Mix_VolumeMusic(volume);
+            mix_.VolumeMusic(volume);
             music_volume_ = volume;
         }
         for (std::size_t channel = 0; channel < owners_.size(); ++channel) {
             if (owners_[channel] != &source) continue;
             const int id = static_cast<int>(channel);
-            if (!Mix_Playing(id)) owners_[channel] = nullptr;
-            else if (Mix_Volume(id, -1) != volume) Mix_Volume(id, volume);
+            if (!mix_.Playing(id)) owners_[channel] = nullptr;
+            else if (mix_.Volume(id, -1) != volume) mix_.Volume(id, volume);
         }
     }
 
@@ -81,8 +84,8 @@ private:
     Mix_Chunk* load_chunk(const std::filesystem::path& file) {
         auto [slot, added] = chunks_.try_emplace(file, nullptr);
         if (added) {
-            slot->second = Mix_LoadWAV(file.string().c_str());
-            if (!slot->second) std::fprintf(stderr, "emblem: cannot load sound %s: %s\n", file.string().c_str(), Mix_GetError());
+            slot->second = mix_.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
+            if (!slot->second) std::fprintf(stderr, "emblem: cannot load sound %s: %s\n", file.string().c_str(), SDL_GetError());
         }
         return slot->second;
     }
@@ -90,12 +93,13 @@ private:
     Mix_Music* load_music(const std::filesystem::path& file) {
         auto [slot, added] = musics_.try_emplace(file, nullptr);
         if (added) {
-            slot->second = Mix_LoadMUS(file.string().c_str());
-            if (!slot->second) std::fprintf(stderr, "emblem: cannot load music %s: %s\n", file.string().c_str(), Mix_GetError());
+            slot->second = mix_.LoadMUS(file.string().c_str());
+            if (!slot->second) std::fprintf(stderr, "emblem: cannot load music %s: %s\n", file.string().c_str(), SDL_GetError());
         }
         return slot->second;
     }
 
+    const detail::MixerLibrary& mix_;
     std::map<std::filesystem::path, Mix_Chunk*> chunks_;    // failed loads stay as null, tried once
     std::map<std::filesystem::path, Mix_Music*> musics_;
     std::vector<const audio::Source*> owners_;              // the source playing on each channel
@@ -111,15 +115,17 @@ int mixer_volume(const audio::Source& source) {
 }
 
 Result<std::unique_ptr<audio::Output>> try_open_mixer_output() {
+    auto mix = detail::try_load_mixer();
+    if (!mix) return Error{mix.error()};
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{SDL_GetError()};
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Error error{Mix_GetError()};
-        Mix_Quit();
+    mix.value()->Init(MIX_INIT_OGG);
+    if (mix.value()->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        Error error{SDL_GetError()};
+        mix.value()->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return error;
     }
-    return std::unique_ptr<audio::Output>(std::make_unique<MixerOutput>());
+    return std::unique_ptr<audio::Output>(std::make_unique<MixerOutput>(*mix.value()));
 }
 
 bool install_mixer_output(Engine& engine) {

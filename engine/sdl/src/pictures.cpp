@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "caches.h"
+#include "engine/sdl/picture_file.h"
 
 namespace engine::sdl::detail {
 
@@ -47,6 +48,24 @@ bool is_svg(const std::filesystem::path& file) {
     return extension == ".svg";
 }
 
+// The side of the smallest corner squares holding every pixel that is not opaque, or -1 when
+// the see-through part is more than a rim of rounded corners (an icon with a clear background).
+int see_through_corner(const SDL_Surface& surface) {
+    const int w = surface.w, h = surface.h, largest = std::min(w, h) / 4;
+    int corner = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(surface.pixels) + y * surface.pitch);
+        const int dy = std::min(y, h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            if ((row[x] >> 24) == 0xFF) continue;
+            const int needed = std::max(std::min(x, w - 1 - x), dy) + 1;
+            if (needed > largest) return -1;
+            corner = std::max(corner, needed);
+        }
+    }
+    return corner;
+}
+
 SurfacePtr to_argb(SurfacePtr surface) {
     if (!surface || surface->format->format == SDL_PIXELFORMAT_ARGB8888) return surface;
     return SurfacePtr(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
@@ -71,46 +90,66 @@ SurfacePtr scale_surface(SDL_Surface& source, int width, int height) {
     return out;
 }
 
-Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites)
-    : renderer_(renderer), sprites_(sprites), cache_(96u << 20) {}
+Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites, Log& log, std::size_t budget_bytes)
+    : renderer_(renderer), sprites_(sprites), log_(log), cache_(budget_bytes) {}
 
-const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
-    std::string key = sprite;
-    // A picture held in memory may be replaced under the same name: its version is in the key.
-    if (const Sprites::Picture* held = sprites_.picture(sprite)) key += '#' + std::to_string(held->version);
+const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
+                           std::uint32_t colour) {
+    std::string key = identity(sprite);
     key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
-    return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect); });
+    if (colour != kOpaqueWhite) key += '#' + std::to_string(colour);
+    return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect, colour); });
 }
 
-Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect) {
-    Entry entry;
+SurfacePtr Pictures::decode(const std::string& sprite, int width, int height) {
     const std::filesystem::path* file = sprites_.file(sprite);
     const Sprites::Picture* held = file ? nullptr : sprites_.picture(sprite);
-    if (!file && !held) {
-        std::fprintf(stderr, "emblem: no picture file for sprite \"%s\"\n", sprite.c_str());
-        return entry;
-    }
+    const std::string where = file ? " (" + file->string() + ")" : "";
+    const auto refuse = [&](const std::string& why) {
+        broken_.insert(identity(sprite));
+        log_.warning("picture \"" + sprite + "\"" + where + " " + why + "; a placeholder is drawn instead");
+        return nullptr;
+    };
+    if (!file && !held) return refuse("has no picture file");
     SurfacePtr loaded;
-    if (held) {
-        // Downloaded pictures (PNG or JPEG, checked when they arrived) are decoded from memory.
-        if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size()))) {
-            loaded.reset(IMG_Load_RW(rw, 1));
-        }
-    } else if (is_svg(*file)) {
+    if (!held && is_svg(*file)) {
         // Vector pictures are rendered at the size they are drawn at.
         if (SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb")) {
             loaded.reset(IMG_LoadSizedSVG_RW(rw, width, height));
             SDL_RWclose(rw);
         }
     } else {
-        loaded.reset(IMG_Load(file->string().c_str()));
+        // The size comes from the header first: a picture too large is never decoded.
+        auto size = held ? try_parse_picture_header(std::span(reinterpret_cast<const unsigned char*>(held->bytes->data()),
+                                                              held->bytes->size()))
+                         : try_read_png_size(*file);
+        if (!size) return refuse(size.error());
+        if (Status fits = check_picture_size(size.value()); !fits) return refuse(fits.error());
+        // Downloaded pictures (PNG or JPEG) are decoded from memory.
+        if (held) {
+            if (SDL_RWops* rw = SDL_RWFromConstMem(held->bytes->data(), static_cast<int>(held->bytes->size())))
+                loaded.reset(IMG_Load_RW(rw, 1));
+        } else {
+            loaded.reset(IMG_Load(file->string().c_str()));
+        }
     }
     loaded = to_argb(std::move(loaded));
-    if (!loaded) {
-        std::fprintf(stderr, "emblem: cannot load picture %s: %s\n", held ? sprite.c_str() : file->string().c_str(),
-                     IMG_GetError());
-        return entry;
-    }
+    if (!loaded) return refuse(std::string("cannot be decoded: ") + IMG_GetError());
+    return loaded;
+}
+
+std::string Pictures::identity(const std::string& sprite) const {
+    // A picture held in memory may be replaced under the same name: its version tells them apart.
+    const Sprites::Picture* held = sprites_.picture(sprite);
+    return held ? sprite + '#' + std::to_string(held->version) : sprite;
+}
+
+Entry Pictures::load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
+                     std::uint32_t colour) {
+    if (broken_.contains(identity(sprite))) return placeholder(width, height, radius, preserve_aspect);
+    SurfacePtr loaded = decode(sprite, width, height);
+    if (!loaded) return placeholder(width, height, radius, preserve_aspect);
+    Entry entry;
     int fit_width = width, fit_height = height;
     if (preserve_aspect && loaded->w > 0 && loaded->h > 0) {
         const double scale = std::min(static_cast<double>(width) / loaded->w, static_cast<double>(height) / loaded->h);
@@ -120,10 +159,38 @@ Entry Pictures::load(const std::string& sprite, int width, int height, int radiu
     SurfacePtr scaled = scale_surface(*loaded, fit_width, fit_height);
     if (!scaled) return entry;
     if (radius > 0) round_corners(*scaled, radius);
+    multiply(*scaled, colour);
     entry.texture = make_texture(renderer_, *scaled);
     if (entry.texture) {
+        entry.opaque_corner = see_through_corner(*scaled);
         entry.width = fit_width;
         entry.height = fit_height;
+    }
+    return entry;
+}
+
+Entry Pictures::placeholder(int width, int height, int radius, bool preserve_aspect) {
+    // A grey tile with a darker cross: plainly not a logo, and it takes the picture's place.
+    if (preserve_aspect) width = height = std::min(width, height);
+    Entry entry;
+    SurfacePtr surface = make_rounded_rect(width, height, radius, 0xD8D2CAFFu);
+    if (!surface) return entry;
+    const int thickness = std::max(2, std::min(width, height) / 24);
+    auto* pixels = static_cast<unsigned char*>(surface->pixels);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(pixels + y * surface->pitch);
+        const int on_diagonal = static_cast<int>(std::lround(static_cast<double>(y) * width / height));
+        for (int x : {on_diagonal, width - 1 - on_diagonal}) {
+            for (int dx = -thickness / 2; dx <= thickness / 2; ++dx) {
+                const int at = x + dx;
+                if (at >= 0 && at < width && (row[at] >> 24) == 0xFF) row[at] = 0xFF9C9288u;
+            }
+        }
+    }
+    entry.texture = make_texture(renderer_, *surface);
+    if (entry.texture) {
+        entry.width = width;
+        entry.height = height;
     }
     return entry;
 }

@@ -11,8 +11,12 @@
 namespace engine::sdl {
 
 struct Renderer::Caches {
-    Caches(SDL_Renderer& renderer, const Sprites& sprites, const std::filesystem::path& fonts)
-        : pictures(renderer, sprites), shapes(renderer), texts(renderer, fonts) {}
+    Caches(SDL_Renderer& renderer, Engine& engine, const RendererOptions& options)
+        : pictures(renderer, engine.sprites(), engine.log(), options.cache_budget.picture_bytes),
+          shapes(renderer, options.cache_budget.shape_bytes),
+          texts(renderer, options.fonts_folder,
+                options.fallback_fonts.empty() ? system_fallback_fonts() : options.fallback_fonts,
+                options.cache_budget.text_bytes) {}
     detail::Pictures pictures;
     detail::Shapes shapes;
     detail::Texts texts;
@@ -24,11 +28,6 @@ Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(va
 
 SDL_Rect to_sdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
 
-void tint(SDL_Texture* texture, const ui::Color& color) {
-    SDL_SetTextureColorMod(texture, channel(color.r), channel(color.g), channel(color.b));
-    SDL_SetTextureAlphaMod(texture, channel(color.a));
-}
-
 bool covers_canvas(const DrawItem& item, float width, float height) {
     return item.kind == DrawItem::Kind::Fill && item.color.a >= 1 && item.corner_radius <= 0 && item.clip < 0 &&
            item.rect.x <= 0 && item.rect.y <= 0 && item.rect.x + item.rect.width >= width &&
@@ -39,7 +38,7 @@ bool covers_canvas(const DrawItem& item, float width, float height) {
 
 Renderer::Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options)
     : engine_(engine), renderer_(&renderer), options_(std::move(options)) {
-    caches_ = std::make_unique<Caches>(renderer, engine_.sprites(), options_.fonts_folder);
+    caches_ = std::make_unique<Caches>(renderer, engine_, options_);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
 }
 
@@ -74,6 +73,18 @@ std::size_t Renderer::cached_bytes() const {
     return caches_->pictures.cache().bytes() + caches_->shapes.cache().bytes() + caches_->texts.cache().bytes();
 }
 
+Renderer::CacheFigures Renderer::cache_figures() const {
+    const auto& pictures = caches_->pictures.cache();
+    const auto& texts = caches_->texts.cache();
+    const auto& shapes = caches_->shapes.cache();
+    return {pictures.bytes(),
+            texts.bytes(),
+            shapes.bytes(),
+            pictures.size() + texts.size() + shapes.size(),
+            pictures.evictions() + texts.evictions() + shapes.evictions(),
+            caches_->texts.open_fonts()};
+}
+
 void Renderer::clear_caches() {
     caches_->pictures.clear();
     caches_->shapes.clear();
@@ -88,6 +99,11 @@ bool Renderer::draw(ui::Node& root, Redraw redraw) {
     ui::update_layout(root, canvas);
     std::swap(previous_, current_);
     build_draw_list(root, canvas, current_);
+    // A downloaded picture replaced under the same name must not look like an unchanged frame.
+    for (DrawItem& item : current_.items) {
+        if (item.kind != DrawItem::Kind::Picture) continue;
+        if (const Sprites::Picture* held = engine_.sprites().picture(item.content)) item.picture_version = held->version;
+    }
     const bool unchanged = drawn_once_ && view == viewport_ && current_ == previous_;
     viewport_ = view;
     if (unchanged && redraw == Redraw::IfChanged) return false;
@@ -101,6 +117,7 @@ void Renderer::render_list() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
+    fit_caches(width, height);
     const bool full = viewport_.area == PixelRect{0, 0, width, height};
     // A frame that starts with an opaque full-canvas fill paints every pixel itself.
     if (!full || current_.items.empty() || !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
@@ -128,6 +145,18 @@ void Renderer::render_list() {
     }
 }
 
+void Renderer::fit_caches(int width, int height) {
+    // The budgets are for a 1080 x 1920 output; a larger one needs more of the same textures.
+    const double scale = std::max(1.0, static_cast<double>(width) * height / (1080.0 * 1920.0));
+    const auto scaled = [&](std::size_t bytes) { return static_cast<std::size_t>(static_cast<double>(bytes) * scale); };
+    const CacheBudget& budget = options_.cache_budget;
+    caches_->pictures.cache().set_budget(scaled(budget.picture_bytes));
+    caches_->texts.cache().set_budget(scaled(budget.text_bytes));
+    caches_->shapes.cache().set_budget(scaled(budget.shape_bytes));
+    for (detail::TextureCache* cache : {&caches_->pictures.cache(), &caches_->texts.cache(), &caches_->shapes.cache()})
+        cache->begin_frame();
+}
+
 void Renderer::draw_item(const DrawItem& item) {
     const PixelRect box = viewport_.to_pixels(item.rect);
     if (box.width <= 0 || box.height <= 0) return;
@@ -140,20 +169,20 @@ void Renderer::draw_item(const DrawItem& item) {
         return;
     }
     case DrawItem::Kind::Picture: {
-        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect);
+        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect,
+                                                             detail::pack_colour(item.color));
         if (!picture.texture) return;
-        tint(picture.texture.get(), item.color);
-        const SDL_Rect rect{box.x + (box.width - picture.width) / 2, box.y + (box.height - picture.height) / 2,
-                            picture.width, picture.height};
+        const int x = box.x + (box.width - picture.width) / 2, y = box.y + (box.height - picture.height) / 2;
+        if (picture.opaque_corner >= 0) return draw_opaque_picture(picture, x, y);
+        const SDL_Rect rect{x, y, picture.width, picture.height};
         SDL_RenderCopy(renderer_, picture.texture.get(), nullptr, &rect);
         return;
     }
     case DrawItem::Kind::Text: {
         const int size = std::max(1, static_cast<int>(std::lround(item.text_size * viewport_.scale)));
-        const detail::Entry& text =
-            caches_->texts.get(item.content, size, item.weight, item.wrap, item.align, box.width, box.height);
+        const detail::TextLook look{item.content, size, item.weight, item.wrap, item.align, detail::pack_colour(item.color)};
+        const detail::Entry& text = caches_->texts.get(look, box.width, box.height);
         if (!text.texture) return;
-        tint(text.texture.get(), item.color);
         int x = box.x + (box.width - text.width) / 2;
         if (item.align == ui::Text::Align::Left) x = box.x;
         else if (item.align == ui::Text::Align::Right) x = box.x + box.width - text.width;
@@ -164,11 +193,32 @@ void Renderer::draw_item(const DrawItem& item) {
     }
 }
 
+void Renderer::draw_opaque_picture(const detail::Entry& picture, int x, int y) {
+    // The opaque body copied without blending around the corners, then the corners blended.
+    SDL_Texture* texture = picture.texture.get();
+    const int c = picture.opaque_corner, w = picture.width, h = picture.height;
+    const SDL_Rect body[] = {{c, 0, w - 2 * c, c}, {0, c, w, h - 2 * c}, {c, h - c, w - 2 * c, c}};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& part : body) {
+        if (part.w <= 0 || part.h <= 0) continue;
+        const SDL_Rect to{x + part.x, y + part.y, part.w, part.h};
+        SDL_RenderCopy(renderer_, texture, &part, &to);
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (c == 0) return;
+    const SDL_Rect corners[] = {{0, 0, c, c}, {w - c, 0, c, c}, {0, h - c, c, c}, {w - c, h - c, c, c}};
+    for (const SDL_Rect& corner : corners) {
+        const SDL_Rect to{x + corner.x, y + corner.y, c, c};
+        SDL_RenderCopy(renderer_, texture, &corner, &to);
+    }
+}
+
 void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& color) {
     SDL_SetRenderDrawBlendMode(renderer_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
-    const detail::Entry* circle = radius > 0 ? &caches_->shapes.circle(radius) : nullptr;
+    const detail::Entry* circle = radius > 0 ? &caches_->shapes.circle(radius, detail::pack_colour(color)) : nullptr;
     if (!circle || !circle->texture) {
+        if (color.a < 1 && static_cast<long>(box.width) * box.height >= kLargeShade) return shade(box, color);
         const SDL_Rect rect = to_sdl(box);
         SDL_RenderFillRect(renderer_, &rect);
         return;
@@ -180,12 +230,28 @@ void Renderer::fill_rounded(const PixelRect& box, int radius, const ui::Color& c
     for (const SDL_Rect& fill : fills) {
         if (fill.w > 0 && fill.h > 0) SDL_RenderFillRect(renderer_, &fill);
     }
-    tint(circle->texture.get(), color);
     const SDL_Rect quarters[4][2] = {{{0, 0, r, r}, {x, y, r, r}},
                                      {{r, 0, r, r}, {x + w - r, y, r, r}},
                                      {{0, r, r, r}, {x, y + h - r, r, r}},
                                      {{r, r, r, r}, {x + w - r, y + h - r, r, r}}};
     for (const auto& [from, to] : quarters) SDL_RenderCopy(renderer_, circle->texture.get(), &from, &to);
+}
+
+void Renderer::shade(const PixelRect& box, const ui::Color& color) {
+    // A large see-through fill (the backdrop behind a panel): blended from a plain strip in the
+    // colour with a see-through factor, SDL's faster constant-alpha blit, a strip at a time.
+    const detail::Entry& strip = caches_->shapes.strip(box.width, detail::pack_colour(color) | 0xFF);
+    if (!strip.texture) {
+        const SDL_Rect rect = to_sdl(box);
+        SDL_RenderFillRect(renderer_, &rect);
+        return;
+    }
+    SDL_SetTextureAlphaMod(strip.texture.get(), channel(color.a));
+    for (int y = box.y; y < box.y + box.height; y += strip.height) {
+        const int rows = std::min(strip.height, box.y + box.height - y);
+        const SDL_Rect from{0, 0, box.width, rows}, to{box.x, y, box.width, rows};
+        SDL_RenderCopy(renderer_, strip.texture.get(), &from, &to);
+    }
 }
 
 void Renderer::present() {

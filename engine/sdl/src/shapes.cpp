@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "caches.h"
 
@@ -44,15 +43,19 @@ int clamp_radius(int width, int height, int radius) { return std::clamp(radius, 
 
 } // namespace
 
-SurfacePtr make_rounded_rect(int width, int height, int radius) {
+SurfacePtr make_rounded_rect(int width, int height, int radius, std::uint32_t colour) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) return nullptr;
     radius = clamp_radius(width, height, radius);
     auto* pixels = static_cast<unsigned char*>(surface->pixels);
-    for (int y = 0; y < height; ++y) std::memset(pixels + y * surface->pitch, 0xFF, static_cast<std::size_t>(width) * 4);
+    const Uint32 rgb = colour >> 8, alpha = colour & 0xFF;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(pixels + y * surface->pitch);
+        std::fill(row, row + width, (alpha << 24) | rgb);
+    }
     for_corner_pixels(width, height, radius, [&](int x, int y, float cover) {
         auto* pixel = reinterpret_cast<Uint32*>(pixels + y * surface->pitch) + x;
-        *pixel = (static_cast<Uint32>(std::lround(cover * 255)) << 24) | 0x00FFFFFFu;
+        *pixel = (static_cast<Uint32>(std::lround(cover * static_cast<float>(alpha))) << 24) | rgb;
     });
     return surface;
 }
@@ -68,12 +71,12 @@ void round_corners(SDL_Surface& surface, int radius) {
     });
 }
 
-Shapes::Shapes(SDL_Renderer& renderer) : renderer_(renderer), cache_(32u << 20) {}
+Shapes::Shapes(SDL_Renderer& renderer, std::size_t budget_bytes) : renderer_(renderer), cache_(budget_bytes) {}
 
-const Entry& Shapes::circle(int radius) {
-    return cache_.get(std::to_string(radius), [&] {
+const Entry& Shapes::circle(int radius, std::uint32_t colour) {
+    return cache_.get(std::to_string(radius) + '#' + std::to_string(colour), [&] {
         Entry entry;
-        SurfacePtr surface = make_rounded_rect(2 * radius, 2 * radius, radius);
+        SurfacePtr surface = make_rounded_rect(2 * radius, 2 * radius, radius, colour);
         if (!surface) return entry;
         entry.texture = make_texture(renderer_, *surface);
         entry.width = entry.height = 2 * radius;
@@ -81,34 +84,19 @@ const Entry& Shapes::circle(int radius) {
     });
 }
 
-TexturePtr make_texture(SDL_Renderer& renderer, SDL_Surface& surface) {
-    TexturePtr texture(SDL_CreateTextureFromSurface(&renderer, &surface));
-    if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    return texture;
-}
-
-const Entry& TextureCache::get(const std::string& key, const std::function<Entry()>& make) {
-    if (auto found = entries_.find(key); found != entries_.end()) {
-        order_.splice(order_.begin(), order_, found->second);
-        return found->second->entry;
-    }
-    order_.push_front(Slot{key, make()});
-    entries_[key] = order_.begin();
-    bytes_ += static_cast<std::size_t>(order_.front().entry.width) * static_cast<std::size_t>(order_.front().entry.height) * 4;
-    // The entry just made stays, even alone over the budget.
-    while (bytes_ > budget_ && order_.size() > 1) {
-        const Slot& last = order_.back();
-        bytes_ -= static_cast<std::size_t>(last.entry.width) * static_cast<std::size_t>(last.entry.height) * 4;
-        entries_.erase(last.key);
-        order_.pop_back();
-    }
-    return order_.front().entry;
-}
-
-void TextureCache::clear() {
-    entries_.clear();
-    order_.clear();
-    bytes_ = 0;
+const Entry& Shapes::strip(int width, std::uint32_t colour) {
+    return cache_.get("strip" + std::to_string(width) + '#' + std::to_string(colour), [&] {
+        Entry entry;
+        SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, kStripRows, 32, SDL_PIXELFORMAT_RGB888));
+        if (!surface) return entry;
+        SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF));
+        entry.texture.reset(SDL_CreateTextureFromSurface(&renderer_, surface.get()));
+        if (!entry.texture) return entry;
+        SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+        entry.width = width;
+        entry.height = kStripRows;
+        return entry;
+    });
 }
 
 } // namespace engine::sdl::detail

@@ -2,91 +2,66 @@
 #include <cmath>
 
 #include "caches.h"
+#include "fonts.h"
 
 namespace engine::sdl::detail {
 
 namespace {
 constexpr int kSmallestSize = 8;
-
-const char* font_file(ui::Text::Weight weight) {
-    return weight == ui::Text::Weight::Bold ? "Quicksand-Bold.ttf" : "Quicksand-Medium.ttf";
-}
-
-int wrapped_align(ui::Text::Align align) {
-    switch (align) {
-    case ui::Text::Align::Left: return TTF_WRAPPED_ALIGN_LEFT;
-    case ui::Text::Align::Center: return TTF_WRAPPED_ALIGN_CENTER;
-    case ui::Text::Align::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-    }
-    return TTF_WRAPPED_ALIGN_CENTER;
-}
 } // namespace
 
-Texts::Texts(SDL_Renderer& renderer, std::filesystem::path fonts_folder)
-    : renderer_(renderer), folder_(std::move(fonts_folder)), cache_(32u << 20) {
+Texts::Texts(SDL_Renderer& renderer, std::filesystem::path fonts_folder, std::vector<FontFiles> fallbacks,
+             std::size_t budget_bytes)
+    : renderer_(renderer), cache_(budget_bytes) {
     // SDL_ttf counts its starts: every renderer starts it and stops it once.
     if (TTF_Init() != 0) {
         error_ = std::string("cannot start SDL_ttf: ") + TTF_GetError();
         return;
     }
     started_ttf_ = true;
-    for (auto weight : {ui::Text::Weight::Regular, ui::Text::Weight::Bold}) {
-        if (!font(weight, 44)) {
-            error_ = "cannot open the font " + (folder_ / font_file(weight)).string() + ": " + TTF_GetError();
-            return;
-        }
+    fonts_ = std::make_unique<Fonts>(std::move(fonts_folder), std::move(fallbacks));
+    if (Status opened = fonts_->try_open(); !opened) {
+        error_ = opened.error();
+        return;
     }
     ready_ = true;
 }
 
 Texts::~Texts() {
     cache_.clear();
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    fonts_.reset();
     if (started_ttf_) TTF_Quit();
 }
 
-TTF_Font* Texts::font(ui::Text::Weight weight, int pixel_size) {
-    const int key = pixel_size * 2 + (weight == ui::Text::Weight::Bold ? 1 : 0);
-    if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
-    TTF_Font* opened = TTF_OpenFont((folder_ / font_file(weight)).string().c_str(), pixel_size);
-    if (opened) {
-        TTF_SetFontHinting(opened, TTF_HINTING_LIGHT);
-        fonts_[key] = opened;
-    }
-    return opened;
+int Texts::open_fonts() const { return fonts_ ? fonts_->open_count() : 0; }
+
+const Entry& Texts::get(const TextLook& look, int box_width, int box_height) {
+    std::string key = look.text;
+    key += '\x1f' + std::to_string(look.pixel_size) + (look.weight == ui::Text::Weight::Bold ? "b" : "r") +
+           std::to_string(box_width) + '#' + std::to_string(look.colour);
+    if (look.wrap) key += "w" + std::to_string(box_height) + std::to_string(static_cast<int>(look.align));
+    return cache_.get(key, [&] { return render(look, box_width, box_height); });
 }
 
-const Entry& Texts::get(const std::string& text, int pixel_size, ui::Text::Weight weight, bool wrap, ui::Text::Align align,
-                        int box_width, int box_height) {
-    std::string key = text;
-    key += '\x1f' + std::to_string(pixel_size) + (weight == ui::Text::Weight::Bold ? "b" : "r") + std::to_string(box_width);
-    if (wrap) key += "w" + std::to_string(box_height) + std::to_string(static_cast<int>(align));
-    return cache_.get(key, [&] { return render(text, pixel_size, weight, wrap, align, box_width, box_height); });
-}
-
-Entry Texts::render(const std::string& text, int pixel_size, ui::Text::Weight weight, bool wrap, ui::Text::Align align,
-                    int box_width, int box_height) {
+Entry Texts::render(const TextLook& look, int box_width, int box_height) {
     Entry entry;
     if (!ready_) return entry;
-    const SDL_Color white{255, 255, 255, 255};
+    // Set in its final colour: drawing it is then a plain blend, SDL's fast path.
+    const SDL_Color colour{static_cast<Uint8>(look.colour >> 24), static_cast<Uint8>(look.colour >> 16),
+                           static_cast<Uint8>(look.colour >> 8), static_cast<Uint8>(look.colour)};
     SurfacePtr surface;
-    int size = std::max(kSmallestSize, pixel_size);
-    if (wrap && box_width > 0) {
+    int size = std::max(kSmallestSize, look.pixel_size);
+    if (look.wrap && box_width > 0) {
         // Wrapped lines taller than their box are set smaller until they fit.
         for (int attempt = 0; attempt < 12; ++attempt) {
-            TTF_Font* face = font(weight, size);
-            if (!face) return entry;
-            TTF_SetFontWrappedAlign(face, wrapped_align(align));
-            surface.reset(TTF_RenderUTF8_Blended_Wrapped(face, text.c_str(), white, static_cast<Uint32>(box_width)));
+            surface = render_wrapped(*fonts_, look.text, look.weight, size, colour, box_width, look.align);
             if (!surface || surface->h <= box_height || size <= kSmallestSize) break;
             size = std::max(kSmallestSize, static_cast<int>(size * 0.9));
         }
     } else {
         // A line wider than its box is set smaller to fit (long names, long translations).
         for (int attempt = 0; attempt < 6; ++attempt) {
-            TTF_Font* face = font(weight, size);
-            if (!face) return entry;
-            surface.reset(TTF_RenderUTF8_Blended(face, text.c_str(), white));
+            surface = render_line(*fonts_, look.text, look.weight, size, colour);
             if (!surface || box_width <= 0 || surface->w <= box_width || size <= kSmallestSize) break;
             size = std::max(kSmallestSize, std::min(size - 1, static_cast<int>(size * static_cast<double>(box_width) / surface->w)));
         }

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
+#include "display_probe.h"
 #include "engine/sdl/pacer.h"
 
 namespace engine::sdl {
@@ -21,9 +23,24 @@ struct Window::Native {
 };
 
 namespace {
-// SDL falls back on its off-screen driver when no display answers: a window nobody sees. Those
-// drivers are only used when asked for by name (SDL_VIDEODRIVER=offscreen, as tests do).
-bool draws_nowhere(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+using detail::draws_nowhere;
+
+// The name OpenGL gives its renderer, when the SDL renderer is an OpenGL one.
+std::string opengl_renderer_name(SDL_Renderer& renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(&renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto* get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool is_software_rasteriser(const std::string& name) {
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
 } // namespace
 
 Result<std::unique_ptr<Video>> Video::try_start() {
@@ -73,15 +90,47 @@ Result<std::unique_ptr<Window>> Window::try_open(Engine& engine, ui::Node& root,
                                      window->options_.width, window->options_.height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!native.window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
-    // Off-screen there is no GPU to gain from: the software renderer spares loading a GL stack.
-    const bool nowhere = draws_nowhere(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
-    if (!nowhere) native.renderer = SDL_CreateRenderer(native.window, -1, 0);
-    if (!native.renderer) native.renderer = SDL_CreateRenderer(native.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!native.renderer) return Error{std::string("cannot draw in the window: ") + SDL_GetError()};
+    if (Status made = window->try_make_renderer(); !made) return Error{made.error()};
     auto renderer = Renderer::try_create(engine, *native.renderer, window->options_.renderer);
     if (!renderer) return Error{renderer.error()};
     window->renderer_ = renderer.release();
     return window;
+}
+
+std::string Window::renderer_name() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(native_->renderer, &info) == 0 && info.name ? info.name : "unknown";
+}
+
+Status Window::try_make_renderer() {
+    Native& native = *native_;
+    const char* variable = SDL_getenv(kRendererVariable);
+    const RendererChoice choice =
+        choose_renderer(options_.renderer_kind, variable ? variable : "", detail::look_at_display(*native.window));
+    renderer_reason_ = choice.reason;
+    if (choice.kind == RendererKind::Gpu) {
+        native.renderer = SDL_CreateRenderer(native.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!native.renderer) {
+            renderer_reason_ += std::string("; the accelerated renderer failed (") + SDL_GetError() + ")";
+        } else if (options_.renderer_kind == RendererKind::Automatic) {
+            // The look at the display can be wrong (a GPU without a driver); OpenGL tells the truth.
+            const std::string opengl = opengl_renderer_name(*native.renderer);
+            if (is_software_rasteriser(opengl)) {
+                SDL_DestroyRenderer(native.renderer);
+                native.renderer = nullptr;
+                renderer_reason_ += "; but OpenGL is " + opengl + ", a software rasteriser";
+            }
+        }
+    }
+    if (!native.renderer) {
+        // The plain shared-memory present: with framebuffer acceleration on, SDL would present
+        // the software renderer's picture through OpenGL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        native.renderer = SDL_CreateRenderer(native.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!native.renderer) return Error{std::string("cannot draw in the window: ") + SDL_GetError()};
+    engine_.log().info("window: the " + renderer_name() + " renderer draws (" + renderer_reason_ + ")");
+    return {};
 }
 
 void Window::to_canvas(float window_x, float window_y, float& canvas_x, float& canvas_y) const {
@@ -94,6 +143,22 @@ void Window::to_canvas(float window_x, float window_y, float& canvas_x, float& c
     renderer_->viewport().to_canvas(px, py, canvas_x, canvas_y);
 }
 
+void Window::on_window_event(int event) {
+    switch (event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: paused_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+        paused_ = false;
+        force_redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: force_redraw_ = true; break;
+    default: break;
+    }
+}
+
 bool Window::poll_events() {
     SDL_Event event;
     const bool input = options_.player_input;
@@ -101,10 +166,13 @@ bool Window::poll_events() {
         float x = 0, y = 0;
         switch (event.type) {
         case SDL_QUIT: closed_ = true; break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
-                force_redraw_ = true;
+        case SDL_WINDOWEVENT: on_window_event(event.window.event); break;
+        // A phone sends the game to the background and back; no frame runs in between.
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: paused_ = true; break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            paused_ = false;
+            force_redraw_ = true;
             break;
         // A phone coming back from the background may lose what the renderer held: the frame is
         // drawn again even though the scene did not change, from new textures when they went.
@@ -116,6 +184,18 @@ bool Window::poll_events() {
         case SDL_KEYUP:
             if (input && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
                 engine_.device().release_back_key();
+            break;
+        case SDL_KEYDOWN:
+            if (input && event.key.keysym.sym == SDLK_BACKSPACE && options_.on_backspace) {
+                deliver_taps();   // what was tapped before the key comes first
+                options_.on_backspace();
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (input && options_.on_typed) {
+                deliver_taps();
+                options_.on_typed(event.text.text);
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (!input || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
@@ -130,7 +210,7 @@ bool Window::poll_events() {
         case SDL_MOUSEBUTTONUP:
             if (!input || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
             to_canvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
-            pointer_.release(x, y);
+            pointer_.release(x, y, static_cast<double>(event.button.timestamp) / 1000.0);
             break;
         case SDL_MOUSEWHEEL: {
             if (!input) break;
@@ -155,7 +235,7 @@ bool Window::poll_events() {
             if (event.type == SDL_FINGERDOWN) pointer_.press(root_, x, y);
             else if (event.type == SDL_FINGERMOTION) pointer_.move(root_, x, y);
             else {
-                pointer_.release(x, y);
+                pointer_.release(x, y, static_cast<double>(event.tfinger.timestamp) / 1000.0);
                 finger_ = -1;
             }
             break;
@@ -168,6 +248,12 @@ bool Window::poll_events() {
 
 void Window::deliver_taps() { pointer_.deliver(root_, engine_.animators()); }
 
+void Window::shown() {
+    if (shown_once_) return;
+    shown_once_ = true;
+    if (options_.on_first_frame_shown) options_.on_first_frame_shown();
+}
+
 void Window::draw_frame() {
     auto request = engine_.device().take_capture_request();
     const bool full = force_redraw_ || request.has_value();
@@ -177,13 +263,17 @@ void Window::draw_frame() {
         const std::filesystem::path file = engine_.device().data_folder() / *request;
         if (Status saved = renderer_->save_png(file); !saved) engine_.log().warning("screen capture failed: " + saved.error());
     }
-    if (drew) renderer_->present();
+    if (drew) {
+        renderer_->present();
+        shown();
+    }
 }
 
 Status Window::capture(const std::filesystem::path& file) {
     renderer_->draw(root_, Renderer::Redraw::Always);
     Status saved = renderer_->save_png(file);
     renderer_->present();
+    shown();
     return saved;
 }
 
@@ -192,11 +282,19 @@ void Window::run(int frames) {
         if (SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "emblem: cannot open %s: %s\n", url.c_str(), SDL_GetError());
     });
     FramePacer pacer(FramePacer::Clock::now());
-    for (int frame = 0; frame != frames && poll_events(); ++frame) {
+    for (int frame = 0; frame != frames && poll_events();) {
+        if (paused_) {
+            // Nothing runs in the background: wait for the platform to bring the game back, and
+            // start the frame clock afresh so the pause is not counted as play.
+            SDL_WaitEventTimeout(nullptr, 500);
+            pacer = FramePacer(FramePacer::Clock::now());
+            continue;
+        }
         const double seconds = pacer.begin_frame(FramePacer::Clock::now());
         deliver_taps();
         engine_.run_frame(seconds);
         draw_frame();
+        ++frame;
         // Sleep until the next frame is due: the processor rests between frames.
         std::this_thread::sleep_until(pacer.next_deadline(FramePacer::Clock::now(), engine_.device().target_frame_rate()));
     }

@@ -31,6 +31,10 @@ public:
     /// Entries not yet taken, without taking them.
     const std::vector<LogLine>& unread() const { return unread_; }
 
+    /// Keeps at most about `lines` unread entries, dropping the oldest (a window that nobody
+    /// reads); 0, the default, keeps them all (the console reads them all).
+    void set_keep_limit(std::size_t lines) { keep_limit_ = lines; }
+
     /// Whether entries are also printed on standard error as they are written.
     void set_echo(Echo echo) { echo_ = echo; }
 
@@ -39,6 +43,7 @@ public:
 
 private:
     std::vector<LogLine> unread_;
+    std::size_t keep_limit_ = 0;
     Echo echo_ = Echo::No;
 };
 

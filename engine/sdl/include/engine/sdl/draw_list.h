@@ -2,6 +2,7 @@
 // What one frame draws, as a flat list in painting order, built from the UI tree. The list is
 // compact and comparable: two frames with equal lists look the same, so the window skips
 // drawing and presenting a frame whose list equals the previous one.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct DrawItem {
     float corner_radius = 0;  // fills and pictures
     bool preserve_aspect = true;
     std::string content;      // the sprite name of a picture, the string of a text
+    std::uint64_t picture_version = 0;   // a picture held in memory: which one (see Sprites)
     float text_size = 0;
     ui::Text::Align align = ui::Text::Align::Center;
     ui::Text::Weight weight = ui::Text::Weight::Regular;

@@ -1,7 +1,8 @@
 #pragma once
 // Pointer input on the canvas: a press and release without much movement is a tap on the
 // control under it; a drag or the mouse wheel scrolls the scrolling container under it.
-// Positions are canvas pixels (see Viewport::to_canvas).
+// Positions are canvas pixels (see Viewport::to_canvas); times are the platform's event times
+// in seconds.
 #include <vector>
 
 #include "engine/anim.h"
@@ -15,20 +16,23 @@ public:
     static constexpr float kDragThreshold = 24;
     /// Canvas pixels scrolled per notch of the mouse wheel.
     static constexpr float kWheelStep = 120;
-    /// Longest time (seconds) a tap waits for the slides to end.
+    /// A tap this soon (seconds) after a tap that started a slide, landing on a screen that is
+    /// still sliding, is the second half of a double tap and is dropped.
+    static constexpr double kDoubleTapWindow = 0.3;
 
     explicit Pointer(ui::Rect canvas) : canvas_(canvas) {}
 
     void press(ui::Node& root, float x, float y);
     void move(ui::Node& root, float x, float y);
-    /// Ends a press; queues a tap at this point unless the pointer dragged.
-    void release(float x, float y);
+    /// Ends a press at time `seconds`; queues a tap at this point unless the pointer dragged.
+    void release(float x, float y, double seconds);
     /// Scrolls the container under the point; positive notches scroll the content up.
     void wheel(ui::Node& root, float x, float y, float notches);
 
     /// Delivers the queued taps through ui::hit_test and ui::tap, at once: during a slide a
-    /// tap reaches what will be under it once everything is in its final place.
-    /// Returns the number of taps delivered.
+    /// tap reaches what will be under it once everything is in its final place. A tap that
+    /// lands on a screen still sliding, within kDoubleTapWindow of the tap that started the
+    /// slide, is dropped. Returns the number of taps delivered.
     int deliver(ui::Node& root, const anim::Animators& animators);
     std::size_t pending_taps() const { return taps_.size(); }
 
@@ -38,6 +42,7 @@ public:
 private:
     struct Tap {
         float x, y;
+        double seconds;
     };
     void scroll_to(ui::Node& container, float scroll_y);
 
@@ -48,6 +53,7 @@ private:
     float press_x_ = 0, press_y_ = 0;
     float press_scroll_ = 0;
     ui::NodeRef scrolled_;
+    double slide_tap_seconds_ = -1;   // when the last tap that started a slide was made; -1: none
 };
 
 /// The topmost shown scrolling container under the point, or nullptr.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/result.h"
@@ -20,10 +21,35 @@ struct SDL_Surface;
 
 namespace engine::sdl {
 
+namespace detail {
+struct Entry;
+}
+
+/// A font family's two files; an empty `bold` uses `regular` for bold texts too.
+struct FontFiles {
+    std::filesystem::path regular, bold;
+};
+
+/// Fonts on this system that have the letters the game's font lacks (DejaVu Sans: emoji,
+/// Hebrew, Greek, Cyrillic, ...), best first. Only looks for the files; nothing is opened.
+std::vector<FontFiles> system_fallback_fonts();
+
+/// The most memory the texture caches hold at a 1080 x 1920 output, in bytes (in proportion
+/// for a larger one). Each drops its least recently drawn textures beyond it, never one that
+/// the frame being drawn uses. Every screen and panel seen once takes about 10 MB of pictures,
+/// 5 MB of texts and 1 MB of shapes; a logo grid about 4 MB of pictures.
+struct CacheBudget {
+    std::size_t picture_bytes = std::size_t{12} << 20;
+    std::size_t text_bytes = std::size_t{6} << 20;
+    std::size_t shape_bytes = std::size_t{1} << 20;
+};
+
 struct RendererOptions {
     float canvas_width = 1080, canvas_height = 1920;
     std::filesystem::path fonts_folder;        // Quicksand-Medium.ttf and Quicksand-Bold.ttf
+    std::vector<FontFiles> fallback_fonts;     // empty: system_fallback_fonts()
     ui::Color letterbox{0.11f, 0.10f, 0.13f, 1};   // the bars beside or above the canvas
+    CacheBudget cache_budget;
 };
 
 /// One pixel of the output, 0 to 255 per channel.
@@ -65,6 +91,13 @@ public:
     std::int64_t frames_drawn() const { return frames_drawn_; }
     /// Bytes held by the texture caches.
     std::size_t cached_bytes() const;
+    /// What the caches hold and have dropped, for the benchmarks and the tests.
+    struct CacheFigures {
+        std::size_t picture_bytes, text_bytes, shape_bytes;
+        std::size_t entries, evictions;
+        int open_fonts;
+    };
+    CacheFigures cache_figures() const;
     /// Drops every cached texture (they are made again when next drawn).
     void clear_caches();
     /// False when the fonts could not be opened: texts are not drawn. The error says why.
@@ -74,8 +107,12 @@ private:
     struct Caches;
     Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options);
     void render_list();
+    void fit_caches(int width, int height);
     void draw_item(const DrawItem& item);
     void fill_rounded(const PixelRect& box, int radius, const ui::Color& color);
+    void shade(const PixelRect& box, const ui::Color& color);
+    void draw_opaque_picture(const detail::Entry& picture, int x, int y);
+    static constexpr long kLargeShade = 256 * 256;   // pixels
 
     Engine& engine_;
     SDL_Renderer* renderer_;

@@ -1,14 +1,18 @@
 #pragma once
 // The game's window: SDL video, the renderer, the player's input (mouse, touch, wheel, the
-// back key), sound, captures and the paced frame loop.
+// back key, typing), captures and the paced frame loop, which rests while the game is in the
+// background or minimised.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/result.h"
 #include "engine/sdl/input.h"
 #include "engine/sdl/renderer.h"
+#include "engine/sdl/renderer_choice.h"
 
 namespace engine::sdl {
 
@@ -16,8 +20,16 @@ struct WindowOptions {
     std::string title = "Emblem";
     int width = 540, height = 960;
     RendererOptions renderer;
-    /// Whether the player's taps, scrolls and back key reach the game (off for scripts).
+    /// Which SDL renderer draws: Automatic decides by what the display offers (see
+    /// renderer_choice.h) unless EMBLEM_RENDERER forces one.
+    RendererKind renderer_kind = RendererKind::Automatic;
+    /// Whether the player's taps, scrolls, keys and typing reach the game (off for scripts).
     bool player_input = true;
+    /// Called once, right after the first frame is shown (the game opens its sound then).
+    std::function<void()> on_first_frame_shown;
+    /// Text the player typed (UTF-8, usually one letter), and the Backspace key.
+    std::function<void(std::string_view typed)> on_typed;
+    std::function<void()> on_backspace;
 };
 
 /// SDL's video, started for as long as this object lives. Starting fails, with SDL's reason,
@@ -44,7 +56,8 @@ public:
 
     /// Plays until the window is closed (or `frames` frames have run, when not negative):
     /// events, the game's frame, drawing, then sleep until the next frame is due at the
-    /// engine's target frame rate.
+    /// engine's target frame rate. While the game is in the background or minimised no frame
+    /// runs (the game's clock stands still) and the loop waits for the platform's events.
     void run(int frames = -1);
 
     /// Handles the pending events; false once the window was asked to close.
@@ -58,12 +71,21 @@ public:
     Status capture(const std::filesystem::path& file);
 
     Renderer& renderer() { return *renderer_; }
+    /// The name of SDL's renderer drawing the window ("software", "opengl", ...).
+    std::string renderer_name() const;
+    /// Why that renderer was chosen.
+    const std::string& renderer_reason() const { return renderer_reason_; }
     bool closed() const { return closed_; }
+    /// True from the platform's "in the background" or "minimised" until "back in front".
+    bool paused() const { return paused_; }
 
 private:
     struct Native;
     Window(Engine& engine, ui::Node& root, WindowOptions options);
+    Status try_make_renderer();
     void to_canvas(float window_x, float window_y, float& canvas_x, float& canvas_y) const;
+    void on_window_event(int event);
+    void shown();
 
     Engine& engine_;
     ui::Node& root_;
@@ -71,8 +93,11 @@ private:
     std::unique_ptr<Native> native_;
     std::unique_ptr<Renderer> renderer_;
     Pointer pointer_;
+    std::string renderer_reason_;
     bool closed_ = false;
+    bool paused_ = false;
     bool force_redraw_ = true;
+    bool shown_once_ = false;
     long long finger_ = -1;   // the finger being followed; others are ignored
 };
 

@@ -1,0 +1,252 @@
+// The web game in a real browser: it loads cleanly, plays by touch, keeps its progress in the
+// browser, draws what the reference shows, and plays offline once visited.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { Browser, PHONE } from './game-page.mjs';
+import { serveWithEmblemServer } from './serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.EMBLEM_WEB_SITE || path.join(here, '../../build-web/site');
+const reference = path.join(here, 'reference/first-launch-360x640.png');
+// The page is served as in production: by emblem-server's --web, beside the online services.
+const serverBinary = process.env.EMBLEM_SERVER || path.join(here, '../../build/emblem-server');
+// Its counters are seeded from the catalogue the web game was built with.
+const catalogue = path.join(path.resolve(here, '../..', process.env.EMBLEM_HOST_BUILD || 'build'), 'content/catalogue.json');
+
+let server;
+let browser;
+before(async () => {
+  assert.ok(existsSync(path.join(site, 'emblem.wasm')), `no web game in ${site}: run tools/build-web.sh`);
+  assert.ok(existsSync(serverBinary), `no ${serverBinary}: build the game natively, or set EMBLEM_SERVER`);
+  server = await serveWithEmblemServer(site, serverBinary, existsSync(catalogue) ? catalogue : null);
+  browser = await new Browser().start();
+});
+after(async () => {
+  await browser?.dispose();
+  await server?.close();
+});
+
+// Spells the open puzzle's answer by touching, letter by letter, a free pool button showing it.
+async function spellAnswer(game) {
+  const answer = await game.one('get GameManager.responseToFind');
+  const count = Number(await game.one('children GameManager.choixLettres'));
+  const used = new Set();
+  for (const letter of answer.replace(/ /g, '')) {
+    let chosen = -1;
+    for (let i = 0; i < count && chosen < 0; i++) {
+      if (used.has(i)) continue;
+      if ((await game.one(`text GameManager.choixLettres/${i}`)) === letter &&
+          (await game.one(`interactable GameManager.choixLettres/${i}`)) === 'true') chosen = i;
+    }
+    assert.ok(chosen >= 0, `no free pool letter ${letter} for ${answer}`);
+    used.add(chosen);
+    await game.touch(`GameManager.choixLettres/${chosen}`);
+  }
+  return answer;
+}
+
+test('first launch: clean load, consent and welcome panels, sharp at the pixel ratio, sound on the first touch', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  assert.equal(await game.one('active MenuManager.panelWelcome'), 'true');
+  await game.until('the consent service to answer', async () => (await game.ask('ads'))[0] !== 'consent unknown form=hidden', 5000);
+  assert.ok(await game.acceptConsent(), 'emblem-server asks for consent at the first launch');
+  const canvas = await game.page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
+  });
+  assert.equal(canvas.css, PHONE.width);
+  assert.equal(canvas.width, PHONE.width * PHONE.deviceScaleFactor);
+  assert.equal(canvas.height, PHONE.height * PHONE.deviceScaleFactor);
+
+  await game.touch('/MainMenu/PanelWelcome/Card/ButtonContinue');
+  await game.until('the welcome panel to close', async () => (await game.one('active MenuManager.panelWelcome')) === 'false');
+  // The music came after the first frame and started.
+  await game.until('the music', async () => (await game.one('music')) === 'arrived waiting 0');
+  const audio = await game.page.evaluate(() => Module.SDL2?.audioContext?.state);
+  assert.equal(audio, 'running');
+  // A page that scrolls or zooms would have moved.
+  assert.deepEqual(await game.page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
+  assert.deepEqual(game.errors, []);
+  await game.page.close();
+});
+
+test('a logo found by touch survives a reload and a browser restart; pictures come as the grid needs them', async () => {
+  let game = await browser.open(server.url);
+  await game.load();
+  await game.acceptConsent();
+  const firstRequests = game.requests.filter((p) => p.startsWith('/content/pictures/')).length;
+  assert.equal(firstRequests, 0, 'the first screen fetches no catalogue picture');
+  await game.touch('/MainMenu/ButtonClassic');
+  await game.screen(3);
+  await game.touch('GameManager.ButtonPlay[0]');
+  await game.screen(4);
+  await game.until('the grid pictures', async () => {
+    const [, arrived, , fetching] = (await game.one('pictures')).split(' ');
+    return Number(arrived) >= 8 && Number(fetching) === 0;
+  });
+  // The first tile shows its real picture, not the stand-in (whose middle is a pale dot).
+  const [x, y] = await game.place('GameManager.ContentChoixLogoClass/0');
+  await game.until('the pictures on the resting grid', async () => (await game.one('pictures')).endsWith('fetching 0'));
+  const middle = await game.page.screenshot({ clip: { x, y, width: 1, height: 1 }, encoding: 'base64' });
+  const colour = await game.page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = new OffscreenCanvas(1, 1);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0, 1, 1);
+    return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, middle);
+  const standIn = [0xe3, 0xcf, 0xb8];
+  assert.ok(colour.some((c, i) => Math.abs(c - standIn[i]) > 40), `the first tile still shows its stand-in (${colour})`);
+  await game.touch('GameManager.ContentChoixLogoClass/0');
+  await game.screen(5);
+  const answer = await spellAnswer(game);
+  await game.until('the find to be saved', async () => (await game.one('pref LogosFindCountTotal')) === '1');
+  await game.until('the store to reach the browser', async () => {
+    const [, changes, , stored, copying] = (await game.one('store')).split(' ');
+    return changes === stored && copying === undefined;
+  });
+  assert.deepEqual(game.errors, [], `errors while finding ${answer}`);
+
+  await game.load({ reload: true });
+  assert.equal(await game.one('pref LogosFindCountTotal'), '1', 'the find after a reload');
+  assert.equal(await game.one('active MenuManager.panelWelcome'), 'false');
+  await game.page.close();
+
+  await browser.stop();
+  await browser.start();
+  game = await browser.open(server.url);
+  await game.load();
+  assert.equal(await game.one('pref LogosFindCountTotal'), '1', 'the find after a browser restart');
+  assert.deepEqual(game.errors, []);
+  await game.page.close();
+});
+
+test('a hidden page keeps its time still and copies the store at once', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  const setVisibility = (hidden) => game.page.evaluate((state) => {
+    Object.defineProperty(document, 'hidden', { value: state, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: state ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await game.one('setpref webHiddenCheck 7');
+  // The write is committed at the end of the next frame; the page is hidden right after it.
+  await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await setVisibility(true);
+  const hiddenAt = Number(await game.one('time'));
+  await game.until('the copy made on hiding', async () => {
+    const [, changes, , stored, copying] = (await game.one('store')).split(' ');
+    return changes === stored && copying === undefined;
+  });
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.equal(Number(await game.one('time')), hiddenAt, 'no time passes while hidden');
+  await setVisibility(false);
+  await game.until('time to move again', async () => Number(await game.one('time')) > hiddenAt);
+  const back = Number(await game.one('time')) - hiddenAt;
+  assert.ok(back < 0.2, `the first frame back moves time by one frame, not by the time away (${back} s)`);
+  await game.load({ reload: true });
+  assert.equal(await game.one('pref webHiddenCheck'), '7');
+  assert.deepEqual(game.errors, []);
+  await game.page.close();
+});
+
+test('once visited, the game plays offline', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await game.until('the service worker to take the page', () => game.page.evaluate(() => !!navigator.serviceWorker.controller));
+  await server.offline(true);
+  try {
+    await game.load({ reload: true });
+    assert.equal(await game.one('pref LogosFindCountTotal'), '1');
+    // The grid seen before shows its pictures offline too.
+    await game.touch('/MainMenu/ButtonClassic');
+    await game.screen(3);
+    await game.touch('GameManager.ButtonPlay[0]');
+    await game.screen(4);
+    await game.until('the kept pictures', async () => Number((await game.one('pictures')).split(' ')[1]) >= 8);
+  } finally {
+    await server.offline(false);
+  }
+  await game.page.close();
+});
+
+test('the engine\'s HTTP service goes through the browser', async () => {
+  const game = await browser.open(server.url);
+  await game.load();
+  const request = async (url) => {
+    await game.one(`http ${url}`);
+    let answer = 'waiting';
+    await game.until(`an answer from ${url}`, async () => (answer = await game.one('http')) !== 'waiting');
+    return answer;
+  };
+  const manifest = readFileSync(path.join(site, 'manifest.webmanifest'));
+  assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
+  assert.match(await request('no-such-file.json'), /^protocol-error 404 \d+$/);
+  assert.match(await request('emblem.wasm'), /^data-error 200 0$/, 'a text answer over 1 MiB is refused');
+  // The refused answer is cut off in the browser too: nothing of it lands in the game's memory
+  // later (a fault there shows as a crash of the next frames).
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await game.ask('frames 30');
+  assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
+  await server.offline(true);
+  try {
+    assert.equal(await request('no-such-file.json?offline'), 'connection-error 0 0');
+  } finally {
+    await server.offline(false);
+  }
+  // The browser's own complaints about the refused and missing requests are all there is.
+  assert.ok(game.errors.every((e) => /Failed to load resource|ERR_/.test(e)), game.errors.join(' | '));
+  await game.page.close();
+});
+
+test('the first launch looks like its reference', async () => {
+  const fresh = new Browser();
+  await fresh.start();
+  try {
+    const game = await fresh.open(server.url, { width: 360, height: 640, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await game.load();
+    // The first launch as a player sees it: the consent form over the welcome panel.
+    await game.until('the consent form', async () => (await game.ask('ads'))[0].includes('form=shown'), 5000);
+    await game.ask('frames 30');
+    const shot = await game.page.screenshot({ type: 'png' });
+    if (!existsSync(reference) || process.env.EMBLEM_UPDATE_REFERENCE) {
+      mkdirSync(path.dirname(reference), { recursive: true });
+      writeFileSync(reference, shot);
+    }
+    // Compared in the page: a pixel differs when a channel is off by more than 24 of 255.
+    const difference = await game.page.evaluate(async (a, b) => {
+      const load = (data) => new Promise((resolve, reject) => {
+        const image = new Image();
+        image.onload = () => resolve(image);
+        image.onerror = reject;
+        image.src = 'data:image/png;base64,' + data;
+      });
+      const [one, two] = await Promise.all([load(a), load(b)]);
+      if (one.width !== two.width || one.height !== two.height) return { size: true };
+      const pixels = (image) => {
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height).data;
+      };
+      const p = pixels(one), q = pixels(two);
+      let differing = 0;
+      for (let i = 0; i < p.length; i += 4) {
+        if (Math.abs(p[i] - q[i]) > 24 || Math.abs(p[i + 1] - q[i + 1]) > 24 || Math.abs(p[i + 2] - q[i + 2]) > 24) differing++;
+      }
+      return { size: false, share: differing / (p.length / 4) };
+    }, shot.toString('base64'), readFileSync(reference).toString('base64'));
+    assert.equal(difference.size, false, 'the screenshot and the reference differ in size');
+    assert.ok(difference.share < 0.01, `${(difference.share * 100).toFixed(2)}% of the pixels differ from the reference`);
+    assert.deepEqual(game.errors, []);
+  } finally {
+    await fresh.dispose();
+  }
+});
