@@ -1,6 +1,7 @@
 #include "online/Board.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace emblem::board {
 
@@ -13,14 +14,48 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// The saved record of an unanswered write: "OuvertureUnansweredTotal" and
+// "OuvertureUnansweredShare" (the same for "Temps"); a share of 0 means none.
+std::string TotalKey(std::string_view entry) { return std::string(entry) + "UnansweredTotal"; }
+std::string ShareKey(std::string_view entry) { return std::string(entry) + "UnansweredShare"; }
+
 }   // namespace
 
-Total ParseTotal(std::string_view reply) {
+void RememberUnanswered(engine::Prefs& prefs, std::string_view entry, std::int64_t total, std::int32_t share) {
+    // A write that carried nothing changes nothing, taken or not; a total outside the board's
+    // range was refused.
+    if (share <= 0 || total < 0 || total > INT32_MAX) return;
+    prefs.set_int(TotalKey(entry), static_cast<std::int32_t>(total));
+    prefs.set_int(ShareKey(entry), share);
+}
+
+std::int32_t SettleUnanswered(engine::Prefs& prefs, std::string_view entry, std::int32_t total) {
+    const std::int32_t share = prefs.get_int(ShareKey(entry));
+    if (share <= 0) return 0;
+    const bool taken = prefs.get_int(TotalKey(entry)) == total;
+    prefs.set_int(TotalKey(entry), 0);
+    prefs.set_int(ShareKey(entry), 0);
+    return taken ? share : 0;
+}
+
+bool Unanswered(engine::http::Outcome outcome) {
+    using engine::http::Outcome;
+    return outcome == Outcome::ConnectionError || outcome == Outcome::DataProcessingError;
+}
+
+Total ParseTotal(std::string_view reply, std::string_view entry) {
     Total total;
     const std::size_t first_bar = reply.find('|');
     if (first_bar == std::string_view::npos) return total;
-    std::string_view second = reply.substr(first_bar + 1);
-    second = TrimBlanks(second.substr(0, second.find('|')));
+    const std::size_t second_bar = reply.find('|', first_bar + 1);
+    // A bar lost or added on the way shifts the fields: the time of the last write would be
+    // taken for the total, or a piece of it.
+    if (reply.substr(0, first_bar) != entry || second_bar == std::string_view::npos ||
+        reply.find('|', second_bar + 1) != std::string_view::npos) {
+        total.kind = Total::Kind::Garbled;
+        return total;
+    }
+    const std::string_view second = TrimBlanks(reply.substr(first_bar + 1, second_bar - first_bar - 1));
     const char* end = second.data() + second.size();
     auto [ptr, error] = std::from_chars(second.data(), end, total.value);
     total.kind = !second.empty() && error == std::errc{} && ptr == end ? Total::Kind::Value : Total::Kind::NotInteger;

@@ -39,9 +39,14 @@ engine::Task OuvertureManager::MAJ() {
     switch (webRequest->outcome()) {
     case Outcome::Success: {
         log.info("Received: " + webRequest->text());
-        const board::Total total = board::ParseTotal(webRequest->text());
+        const board::Total total = board::ParseTotal(webRequest->text(), kEntry);
         if (total.kind == board::Total::Kind::NoSecondField) {
             log.warning("board entry Ouverture: the answer has no total; this open waits");
+            addPending();
+            co_return;
+        }
+        if (total.kind == board::Total::Kind::Garbled) {
+            log.warning("board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits");
             addPending();
             co_return;
         }
@@ -50,11 +55,15 @@ engine::Task OuvertureManager::MAJ() {
             co_return;
         }
         const std::int32_t value = total.value;
+        // An earlier write whose answer never came: what the board took of it waits no more.
+        if (const std::int32_t taken = board::SettleUnanswered(prefs, kEntry, value); taken > 0) {
+            prefs.set_int(kPendingKey, std::max(0, prefs.get_int(kPendingKey) - taken));
+        }
         const std::int32_t pending = prefs.get_int(kPendingKey);
         log.info("OUVERTURE = " + std::to_string(pending));
         log.info(std::to_string(value));
-        webSend = board::Start(game.http(), game.settings(),
-                               board::WriteUrl(game.settings(), kEntry, std::int64_t{value} + pending + 1));
+        const std::int64_t written = std::int64_t{value} + pending + 1;
+        webSend = board::Start(game.http(), game.settings(), board::WriteUrl(game.settings(), kEntry, written));
         co_await engine::wait_for(webSend);
         switch (webSend->outcome()) {
         case Outcome::Success:
@@ -74,6 +83,8 @@ engine::Task OuvertureManager::MAJ() {
         case Outcome::ConnectionError:
         case Outcome::InProgress: addPending(); break;
         }
+        // The board may have taken a write that got no usable answer: the next read tells.
+        if (board::Unanswered(webSend->outcome())) board::RememberUnanswered(prefs, kEntry, written, pending + 1);
         webSend.reset();
         break;
     }

@@ -52,16 +52,25 @@ engine::Task TempsManager::MAJ() {
         switch (webRequest->outcome()) {
         case Outcome::Success: {
             log.info("Received: " + webRequest->text());
-            const board::Total total = board::ParseTotal(webRequest->text());
+            const board::Total total = board::ParseTotal(webRequest->text(), kEntry);
+            if (total.kind == board::Total::Kind::Garbled) {
+                log.warning("board entry Temps: the answer is not ENTRY|TOTAL|UPDATED of this entry; nothing is "
+                            "written this cycle");
+                break;
+            }
             if (total.kind != board::Total::Kind::Value) {
                 log.warning("board entry Temps: the answer has no integer total; nothing is written this cycle");
                 break;
             }
             const std::int32_t value = total.value;
             log.info(std::to_string(value));
+            // An earlier write whose answer never came: what the board took of it waits no more.
+            if (const std::int32_t taken = board::SettleUnanswered(prefs, kEntry, value); taken > 0) {
+                prefs.set_int(kPendingKey, std::max(0, prefs.get_int(kPendingKey) - taken));
+            }
             const std::int32_t sent = prefs.get_int(kPendingKey);
-            webSend = board::Start(game.http(), game.settings(),
-                                   board::WriteUrl(game.settings(), kEntry, std::int64_t{sent} + value));
+            const std::int64_t written = std::int64_t{sent} + value;
+            webSend = board::Start(game.http(), game.settings(), board::WriteUrl(game.settings(), kEntry, written));
             co_await engine::wait_for(webSend);
             switch (webSend->outcome()) {
             case Outcome::Success:
@@ -75,6 +84,8 @@ engine::Task TempsManager::MAJ() {
             case Outcome::ConnectionError:
             case Outcome::InProgress: break;
             }
+            // The board may have taken a write that got no usable answer: the next read tells.
+            if (board::Unanswered(webSend->outcome())) board::RememberUnanswered(prefs, kEntry, written, sent);
             webSend.reset();
             break;
         }

@@ -1,11 +1,13 @@
 #include "http_server.h"
 
 #include <csignal>
+#include <sys/resource.h>
 #include <optional>
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "http_request.h"
 #include "logger.h"
 
 namespace emblem::server {
@@ -13,22 +15,6 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-
-namespace {
-
-Method method_of(http::verb verb) {
-    switch (verb) {
-    case http::verb::get: return Method::Get;
-    case http::verb::head: return Method::Head;
-    case http::verb::post: return Method::Post;
-    case http::verb::put: return Method::Put;
-    case http::verb::delete_: return Method::Delete;
-    case http::verb::options: return Method::Options;
-    default: return Method::Other;
-    }
-}
-
-} // namespace
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -86,8 +72,7 @@ private:
 
     void read_header() {
         parser_.emplace();
-        parser_->header_limit(8 * 1024);
-        parser_->body_limit(kMaxBodyBytes);
+        limit_parser(*parser_);
         stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
         http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->on_header(error);
@@ -135,15 +120,8 @@ private:
         auto message = parser_->release();
         keep_alive_ = message.keep_alive();
         head_ = message.method() == http::verb::head;
-        Request request;
-        request.method = method_of(message.method());
-        request.target = std::string(message.target());
-        request.body = std::move(message.body());
-        request.authorization = std::string(message[http::field::authorization]);
-        request.origin = std::string(message[http::field::origin]);
-        request.forwarded_for = std::string(message["X-Forwarded-For"]);
-        request.client_address = address_;
         version_ = message.version();
+        Request request = request_of(std::move(message), address_);
         stream_.expires_never();
         server_.router().handle(std::move(request), [self = shared_from_this()](Response response) {
             auto shared = std::make_shared<Response>(std::move(response));
@@ -210,7 +188,7 @@ private:
     HttpServer& server_;
     Metrics& metrics_;
     beast::flat_buffer buffer_;  // bounded by the parser's header and body limits
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestParser> parser_;
     std::string address_;
     bool keep_alive_ = true;
     bool head_ = false;
@@ -228,6 +206,20 @@ HttpServer::HttpServer(const Settings& settings, Router& router, Metrics& metric
     }
     // From now on SIGTERM and SIGINT wait for the event loop instead of ending the process.
     signals_ = std::make_unique<net::signal_set>(*contexts_[0], SIGTERM, SIGINT);
+    accept_timer_ = std::make_unique<net::steady_timer>(*contexts_[0]);
+    // Every connection is a file: past what the process may open, accepting fails. Beyond the
+    // limit connections are closed at once instead, which clients notice at once.
+    connection_limit_ = settings.max_connections;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const auto fit = static_cast<long long>(files.rlim_cur) - kReservedDescriptors;
+        if (fit < connection_limit_) {
+            connection_limit_ = static_cast<int>(std::max(1LL, fit));
+            log_warning("this process may open " + std::to_string(files.rlim_cur) + " files: at most " +
+                        std::to_string(connection_limit_) + " connections at once, not max_connections " +
+                        std::to_string(settings.max_connections) + " (raise ulimit -Hn)");
+        }
+    }
 }
 
 HttpServer::~HttpServer() {
@@ -238,6 +230,7 @@ HttpServer::~HttpServer() {
     acceptor_.reset();
     signals_.reset();
     stop_timer_.reset();
+    accept_timer_.reset();
     for (auto& context : contexts_) context.reset();
 }
 
@@ -278,7 +271,8 @@ void HttpServer::accept() {
     acceptor_->async_accept(context, [this](boost::system::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !acceptor_->is_open()) return;
         if (!error) {
-            if (metrics_.open_connections() >= settings_.max_connections) {
+            out_of_descriptors_ = false;
+            if (metrics_.open_connections() >= connection_limit_) {
                 metrics_.connection_refused();
                 boost::system::error_code ignored;
                 socket.close(ignored);
@@ -286,7 +280,15 @@ void HttpServer::accept() {
                 std::make_shared<Session>(std::move(socket), *this, metrics_)->start();
             }
         } else if (error == net::error::no_descriptors) {
-            log_warning("out of file descriptors: a connection waits");
+            // NOTE: the connection stays queued and a new accept fails at once: without a pause
+            // this loop would take a core and fill the log until some file is closed.
+            if (!out_of_descriptors_) log_warning("out of file descriptors: new connections wait until some close");
+            out_of_descriptors_ = true;
+            accept_timer_->expires_after(std::chrono::milliseconds(100));
+            accept_timer_->async_wait([this](boost::system::error_code waited) {
+                if (!waited) accept();
+            });
+            return;
         }
         accept();
     });
@@ -313,6 +315,7 @@ void HttpServer::begin_stop() {
     boost::system::error_code ignored;
     acceptor_->close(ignored);
     signals_->cancel(ignored);
+    accept_timer_->cancel();
     {
         std::lock_guard lock(sessions_mutex_);
         for (Session* session : sessions_) session->close_if_idle();

@@ -54,6 +54,11 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<boost::asio::signal_set> signals_;
     std::unique_ptr<boost::asio::steady_timer> stop_timer_;
+    std::unique_ptr<boost::asio::steady_timer> accept_timer_;  // the pause while out of files
+    bool out_of_descriptors_ = false;                          // said once per spell
+    int connection_limit_ = 0;   // max_connections, or fewer when the files the process may open do not allow it
+    /// Files kept for the store, the log and the listener besides the connections.
+    static constexpr long long kReservedDescriptors = 64;
     std::size_t next_context_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex sessions_mutex_;

@@ -157,7 +157,15 @@ SqliteCheckpointer::SqliteCheckpointer(const std::filesystem::path& file) {
         while (!stopping_) {
             wake_.wait_for(lock, std::chrono::milliseconds(50));
             // PASSIVE: copies what no reader still needs and never blocks the writer.
-            (void)database_.execute("PRAGMA wal_checkpoint(PASSIVE)");
+            std::int64_t frames = 0;  // in the log
+            {
+                auto passive = database_.try_prepare("PRAGMA wal_checkpoint(PASSIVE)");
+                if (passive && passive.value().step() == engine::sqlite::Step::Row) frames = passive.value().column_int64(1);
+            }
+            // NOTE: the log starts over only when a transaction begins with every frame copied,
+            // which writes that never pause never allow: past the bound, TRUNCATE holds the
+            // writer back for the frames still to copy and empties the log.
+            if (frames > kLogFrameLimit) (void)database_.execute("PRAGMA wal_checkpoint(TRUNCATE)");
         }
     });
 }

@@ -38,9 +38,12 @@ private:
 };
 
 /// Copies the WAL back into the database file every 50 ms on a thread of its own, so that the
-/// writer's commits never wait for a checkpoint.
+/// writer's commits never wait for a checkpoint, and empties it once it holds more than
+/// kLogFrameLimit frames (a short wait of the writer).
 class SqliteCheckpointer {
 public:
+    static constexpr std::int64_t kLogFrameLimit = 4096;  // 16 MiB of 4 KiB pages
+
     explicit SqliteCheckpointer(const std::filesystem::path& file);
     ~SqliteCheckpointer();
 

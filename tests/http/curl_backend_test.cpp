@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/http_curl.h"
 
@@ -84,6 +85,81 @@ private:
     std::string last_;
 };
 
+// Keeps connections alive and answers GET requests; reads a POST whole and then closes the
+// connection without an answer, as a network that loses the answer of a request the server
+// has taken does. Counts the POST requests it read.
+class AnswerLosingServer {
+public:
+    AnswerLosingServer() {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(socket_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~AnswerLosingServer() {
+        ::shutdown(socket_, SHUT_RDWR);
+        ::close(socket_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int posts() const { return posts_; }
+
+private:
+    // One thread per connection: the game's next request may come on a connection of its own
+    // while a kept-alive one waits.
+    void serve() {
+        while (true) {
+            const int client = ::accept(socket_, nullptr, nullptr);
+            if (client < 0) break;
+            connections_.emplace_back([this, client] { converse(client); });
+        }
+        for (auto& connection : connections_) connection.join();
+    }
+
+    void converse(int client) {
+        std::string buffer;
+        char chunk[4096];
+        while (true) {
+            std::size_t head_end;
+            while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+                const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+                if (got <= 0) break;
+                buffer.append(chunk, static_cast<std::size_t>(got));
+            }
+            if (head_end == std::string::npos) break;
+            const auto length_at = buffer.find("Content-Length: ");
+            const std::size_t body =
+                length_at == std::string::npos || length_at > head_end ? 0 : std::stoul(buffer.substr(length_at + 16));
+            while (buffer.size() < head_end + 4 + body) {
+                const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+                if (got <= 0) break;
+                buffer.append(chunk, static_cast<std::size_t>(got));
+            }
+            const bool post = buffer.rfind("POST ", 0) == 0;
+            buffer.erase(0, head_end + 4 + body);
+            if (post) {
+                ++posts_;
+                break;
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        ::close(client);
+    }
+
+    int socket_ = -1;
+    int port_ = 0;
+    std::atomic<int> posts_{0};
+    std::vector<std::thread> connections_;
+    std::thread thread_;
+};
+
 std::shared_ptr<engine::http::Transfer> Fetch(engine::http::Backend& backend, engine::http::Request request) {
     auto transfer = std::make_shared<engine::http::Transfer>(std::move(request));
     backend.start(transfer);
@@ -147,6 +223,21 @@ TEST(CurlBackend, AnswersThatCannotBeUsedComeBackAsTheirKind) {
         EXPECT_EQ(transfer->outcome(), Outcome::ProtocolError) << "redirects are not followed";
         EXPECT_EQ(transfer->status(), 302);
     }
+}
+
+// A POST whose answer is lost may have been taken (an increment, an open): it must not be
+// sent again behind the game's back, which libcurl does for a request on a reused connection
+// that fails before any answer.
+TEST(CurlBackend, APostWhoseAnswerIsLostIsSentOnceAndFailsAsAConnectionError) {
+    AnswerLosingServer server;
+    auto backend = MakeBackend();
+    auto warm = Fetch(*backend, {engine::http::Method::Get, server.url("/v1/counters/A"), {}, {}});
+    ASSERT_EQ(warm->outcome(), Outcome::Success) << warm->error();
+    auto increment = Fetch(*backend, {engine::http::Method::Post, server.url("/v1/counters/A/increment"), {}, ""});
+    EXPECT_EQ(increment->outcome(), Outcome::ConnectionError);
+    EXPECT_EQ(server.posts(), 1) << "the POST was sent again";
+    auto after = Fetch(*backend, {engine::http::Method::Get, server.url("/v1/counters/A"), {}, {}});
+    EXPECT_EQ(after->outcome(), Outcome::Success) << after->error();
 }
 
 TEST(CurlBackend, ARefusedConnectionAndAnotherSchemeAreConnectionErrors) {

@@ -41,7 +41,11 @@ engine::ServiceSettings FakeSettings() {
 }
 
 void FakeServices::Install(engine::http::FakeBackend& fake) {
-    fake.add_handler([this](const engine::http::Request& request) { return Answer(request).after(delay); });
+    fake.add_handler([this](const engine::http::Request& request) {
+        FakeAnswer answer = Answer(request);
+        if (answerLost && answerLost(request)) answer = FakeAnswer::connection_error("connection reset by peer");
+        return answer.after(delay);
+    });
 }
 
 FakeAnswer FakeServices::Answer(const engine::http::Request& request) {

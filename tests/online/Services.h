@@ -43,6 +43,8 @@ struct FakeServices {
     std::map<std::string, std::string> pictures;
     // Seconds every answer takes.
     double delay = 0;
+    // Requests the services take whose answer the network then loses (a connection error).
+    std::function<bool(const engine::http::Request&)> answerLost;
 
     /// Answers the requests of `fake` from this state (the object must outlive the fake).
     void Install(engine::http::FakeBackend& fake);

@@ -35,24 +35,36 @@ protected:
     }
 };
 
-TEST(BoardReply, TheTotalIsTheSecondFieldAndOnlyADecimalIntegerCounts) {
+TEST(BoardReply, TheTotalIsTheSecondFieldOfTheEntrysAnswerAndOnlyADecimalIntegerCounts) {
     using Kind = board::Total::Kind;
-    const std::pair<const char*, board::Total> cases[] = {
-        {"Ouverture|120|1700000000", {Kind::Value, 120}},
-        {"Temps|0", {Kind::Value, 0}},
-        {"Temps| 37 \r\n|x", {Kind::Value, 37}},
-        {"Temps|-5|1", {Kind::Value, -5}},
-        {"", {Kind::NoSecondField, 0}},
-        {"Ouverture", {Kind::NoSecondField, 0}},
-        {"Ouverture||1", {Kind::NotInteger, 0}},
-        {"Ouverture|12a|1", {Kind::NotInteger, 0}},
-        {"Ouverture|2147483648|1", {Kind::NotInteger, 0}},
-        {"Ouverture|1.5|1", {Kind::NotInteger, 0}},
+    struct Case {
+        const char* entry;
+        const char* reply;
+        board::Total expected;
     };
-    for (const auto& [reply, expected] : cases) {
-        const board::Total total = board::ParseTotal(reply);
-        EXPECT_EQ(total.kind, expected.kind) << reply;
-        EXPECT_EQ(total.value, expected.value) << reply;
+    const Case cases[] = {
+        {"Ouverture", "Ouverture|120|1700000000", {Kind::Value, 120}},
+        {"Temps", "Temps|0|1700000000", {Kind::Value, 0}},
+        {"Temps", "Temps| 37 \r\n|x", {Kind::Value, 37}},
+        {"Temps", "Temps|-5|1", {Kind::Value, -5}},
+        {"Temps", "", {Kind::NoSecondField, 0}},
+        {"Ouverture", "Ouverture", {Kind::NoSecondField, 0}},
+        {"Ouverture", "Ouverture||1", {Kind::NotInteger, 0}},
+        {"Ouverture", "Ouverture|12a|1", {Kind::NotInteger, 0}},
+        {"Ouverture", "Ouverture|2147483648|1", {Kind::NotInteger, 0}},
+        {"Ouverture", "Ouverture|1.5|1", {Kind::NotInteger, 0}},
+        // Garbled on the way: a bar lost or added shifts the fields, and another entry's
+        // answer is not this one's. Taking the time of the last write for the total would
+        // set the board to it.
+        {"Temps", "Temps\x01" "150|1798097600", {Kind::Garbled, 0}},
+        {"Temps", "Temps|1|0|1798097600", {Kind::Garbled, 0}},
+        {"Temps", "Temps|150", {Kind::Garbled, 0}},
+        {"Ouverture", "Temps|5|1700000000", {Kind::Garbled, 0}},
+    };
+    for (const Case& c : cases) {
+        const board::Total total = board::ParseTotal(c.reply, c.entry);
+        EXPECT_EQ(total.kind, c.expected.kind) << c.reply;
+        EXPECT_EQ(total.value, c.expected.value) << c.reply;
     }
 }
 
@@ -92,6 +104,8 @@ TEST_F(BoardTest, AFailedOpenUpdateWaitsOnTheDeviceExceptWhenNoAnswerCame) {
          "warning: board entry Ouverture: the answer has no total; this open waits"},
         {"not a number", kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture|many|1"), 2,
          "warning: board entry Ouverture: the answer's total is not an integer; nothing is written"},
+        {"garbled", kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture\x7f" "120|1700000000"), 3,
+         "warning: board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits"},
         {"write 403", kWrite + "Ouverture/123", FakeAnswer::reply(403, "ERROR: unknown board"), 3,
          "error: : HTTP Error: HTTP/1.1 403"},
         {"write refused", kWrite + "Ouverture/123", FakeAnswer::connection_error(), 3, ""},
@@ -127,6 +141,53 @@ TEST_F(BoardTest, AnOpenThatWaitedIsAddedAtTheNextLaunch) {
     Frames(3);
     EXPECT_EQ(services.board["Ouverture"], 122);
     EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
+}
+
+// A write the board took may still come back as a failure (the answer lost on the way): the
+// next read shows whether the board holds the total written, and what that write carried is
+// not added a second time. A write the board never saw is still added later.
+TEST_F(BoardTest, AWriteWhoseAnswerWasLostIsAddedOnceWhetherTheBoardTookItOrNot) {
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken, answer lost" : "refused");
+        const auto file = temp_.path() / (taken ? "taken.sqlite" : "refused.sqlite");
+        {
+            auto store = engine::try_open_sqlite_prefs(file);
+            ASSERT_TRUE(store.ok());
+            store.value()->set_int("OuvertureDreamloRetard", 2);
+            store.value()->set_int("TempsDreamloRetard", 37);
+            ASSERT_TRUE(store.value()->commit().ok());
+        }
+        services.board = {{"Ouverture", 120}, {"Temps", 500}};
+        bool firstWrites = true;
+        if (taken) {
+            services.answerLost = [&](const engine::http::Request& request) {
+                return firstWrites && request.url.rfind(kWrite, 0) == 0;
+            };
+        } else {
+            routes = [&](engine::http::FakeBackend& backend) {
+                backend.route_prefix(Method::Get, kWrite, FakeAnswer::connection_error());
+            };
+        }
+        StartOn(file);
+        Frames(2);
+        EXPECT_EQ(services.board["Ouverture"], taken ? 123 : 120);
+        EXPECT_EQ(services.board["Temps"], taken ? 537 : 500);
+        EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 3);
+
+        // The answers come back; the next cycle and the next launch settle the writes.
+        firstWrites = false;
+        routes = nullptr;
+        fake->clear_routes();
+        services.Install(*fake);
+        Seconds(6);
+        EXPECT_EQ(services.board["Temps"] + prefs().get_int("TempsDreamloRetard"), 500 + 37 + 6)
+            << "every second counted is on the board or waits, once";
+        StartOn(file);
+        Frames(2);
+        EXPECT_EQ(services.board["Ouverture"], 124) << "two opens that waited, the lost one and this one";
+        EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
+        services.answerLost = nullptr;
+    }
 }
 
 TEST_F(BoardTest, PlayTimeAddsWhatWaitedAndKeepsTheSecondsCountedDuringTheWrite) {

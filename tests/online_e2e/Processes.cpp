@@ -106,10 +106,12 @@ Reply Call(const std::string& method, const std::string& url, const std::string&
     return reply;
 }
 
-Server::Server(std::filesystem::path folder) : folder_(std::move(folder)), port_(FreePort()) {
+Server::Server(std::filesystem::path folder, std::string settings)
+    : folder_(std::move(folder)), settings_(std::move(settings)), port_(FreePort()) {
     std::random_device random;
     for (int i = 0; i < 32; ++i) admin_key_ += "0123456789abcdef"[random() % 16];
     std::ofstream(folder_ / "admin.key") << admin_key_ << "\n";
+    if (!settings_.empty()) std::ofstream(folder_ / "server.json") << settings_;
 }
 
 Server::~Server() {
@@ -124,10 +126,18 @@ bool Server::Start() {
     const std::string log = (folder_ / "server.log").string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_ =
-        Spawn({ServerProgram(), "--listen", "127.0.0.1:" + std::to_string(port_), "--store",
-               "sqlite:" + (folder_ / "store.sqlite").string(), "--admin-key-file", (folder_ / "admin.key").string()},
-              &actions);
+    std::vector<std::string> arguments{ServerProgram(),
+                                       "--listen",
+                                       "127.0.0.1:" + std::to_string(port_),
+                                       "--store",
+                                       "sqlite:" + (folder_ / "store.sqlite").string(),
+                                       "--admin-key-file",
+                                       (folder_ / "admin.key").string()};
+    if (!settings_.empty()) {
+        arguments.push_back("--config");
+        arguments.push_back((folder_ / "server.json").string());
+    }
+    pid_ = Spawn(arguments, &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ <= 0) return false;
     const auto deadline = Clock::now() + std::chrono::seconds(20);

@@ -26,8 +26,9 @@ Reply Call(const std::string& method, const std::string& url, const std::string&
 
 class Server {
 public:
-    /// A server on a free port of 127.0.0.1 with its store in `folder`.
-    explicit Server(std::filesystem::path folder);
+    /// A server on a free port of 127.0.0.1 with its store in `folder`, and the settings file
+    /// `settings` (JSON) when one is given.
+    explicit Server(std::filesystem::path folder, std::string settings = {});
     ~Server();
     /// Starts it (again, on the same port and store); false when it did not answer in time.
     bool Start();
@@ -40,9 +41,12 @@ public:
     /// A counter's value, or -1 when nothing is stored.
     std::int64_t Counter(const std::string& path) const;
 
+    int port() const { return port_; }
+
 private:
     std::filesystem::path folder_;
     std::string admin_key_;
+    std::string settings_;
     int port_ = 0;
     pid_t pid_ = -1;
 };

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -159,6 +160,34 @@ TEST_F(BadInputTest, ASlowClientHangsNobodyAndIsDroppedAfterTheRequestTime) {
     for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<RawSocket>(server.port()));
     for (int i = 0; i < 20; ++i) EXPECT_EQ(call(client, "GET", "/healthz").status, 200);
     expect_alive_and_unchanged();
+}
+
+// More connections than the process may open files: the server takes no more than fit, says
+// so once, and serves again as soon as connections close. (It used to retry its accept at once
+// and for ever: a core at full load and millions of log lines a minute.)
+TEST_F(BadInputTest, MoreConnectionsThanTheProcessMayOpenFilesAreRefusedWithoutASpin) {
+    server_ = std::make_unique<ServerProcess>(store_.address(), temp_.path(),
+                                              ServerOptions{R"({"timeouts": {"request_seconds": 1}})", true, {},
+                                                            {"prlimit", "--nofile=256:256"}});
+    ASSERT_TRUE(server_->started()) << server_->log();
+    std::vector<std::unique_ptr<RawSocket>> idle;
+    for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<RawSocket>(server_->port()));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    {
+        RawSocket late(server_->port());
+        late.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+        bool closed = false;
+        const std::string answer = late.receive(std::chrono::seconds(3), &closed);
+        EXPECT_TRUE(closed && answer.empty()) << "a connection past the limit is closed at once: " << answer;
+    }
+    idle.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto client = server_->client();
+    EXPECT_EQ(call(client, "GET", "/healthz").status, 200);
+    const std::string log = server_->log();
+    const auto lines = std::count(log.begin(), log.end(), '\n');
+    EXPECT_LT(lines, 10) << log.substr(0, 2000);
+    EXPECT_NE(log.find("connections at once"), std::string::npos) << log.substr(0, 2000);
 }
 
 TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {

@@ -1,11 +1,15 @@
 // Counters stay exact under concurrent increments, across two servers on one PostgreSQL, and
 // across a kill -9: every acknowledged increment is kept, and no two requests get one value.
 #include <atomic>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "settings.h"
+#include "store.h"
 #include "store_fixture.h"
 
 namespace emblem::server::testing {
@@ -154,6 +158,43 @@ TEST_P(TwoServersTest, TwoServersOnOneDatabaseKeepEveryCounterExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, TwoServersTest, ::testing::Values(StoreKind::Postgres), store_test_name);
+
+// Writes that never pause leave a passive checkpoint no moment to start the log over: without
+// a bound the write-ahead log grew by some 60 MiB a second under load, and a restart after a
+// crash had to read all of it back.
+TEST(SqliteStoreTest, TheWriteAheadLogStaysBoundedUnderWritesThatNeverPause) {
+    TempFolder temp;
+    Settings settings;
+    settings.store = "sqlite:" + (temp.path() / "store.sqlite").string();
+    settings.sqlite_synchronous_full = false;
+    auto opened = open_store(settings.store, settings);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    std::unique_ptr<Store> store = opened.release();
+    std::promise<SeedResult> seeded;
+    store->seed_counters({"A/B"}, 0, [&](SeedResult result) { seeded.set_value(result); });
+    ASSERT_EQ(seeded.get_future().get().outcome, Outcome::Ok);
+
+    const auto log = temp.path() / "store.sqlite-wal";
+    std::atomic<std::uintmax_t> largest{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                std::promise<CounterResult> answered;
+                store->increment_counter("A/B", [&](CounterResult result) { answered.set_value(result); });
+                if (answered.get_future().get().outcome == Outcome::Ok) ++done;
+                std::error_code error;
+                const auto size = std::filesystem::file_size(log, error);
+                if (!error && size > largest) largest = size;
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    store->drain_and_stop();
+    EXPECT_EQ(done, 160000);
+    EXPECT_LT(largest.load(), 48u << 20) << "the write-ahead log grew to " << (largest >> 20) << " MiB";
+}
 
 TEST(SqliteStoreTest, ASecondServerCannotOpenTheSameFile) {
     TempFolder temp;

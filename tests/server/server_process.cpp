@@ -85,8 +85,9 @@ ServerProcess::ServerProcess(const std::string& store, const std::filesystem::pa
     const auto port_file = folder / (name + ".port");
     log_ = folder / (name + ".log");
     std::ofstream(settings) << options.settings_json;
-    std::vector<std::string> arguments = {EMBLEM_SERVER_BINARY, "--listen", "127.0.0.1:0", "--store", store,
-                                          "--config", settings.string(), "--port-file", port_file.string(), "--threads", "2"};
+    std::vector<std::string> arguments = options.launcher;
+    arguments.insert(arguments.end(), {EMBLEM_SERVER_BINARY, "--listen", "127.0.0.1:0", "--store", store,
+                                          "--config", settings.string(), "--port-file", port_file.string(), "--threads", "2"});
     for (auto& extra : options.extra_arguments) arguments.push_back(extra);
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
@@ -101,7 +102,7 @@ ServerProcess::ServerProcess(const std::string& store, const std::filesystem::pa
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (posix_spawn(&pid_, EMBLEM_SERVER_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     for (int waited = 0; pid_ > 0 && waited < 1500; ++waited) {
         if (std::filesystem::exists(port_file)) {

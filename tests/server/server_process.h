@@ -47,6 +47,8 @@ struct ServerOptions {
     std::string settings_json = "{}";
     bool admin_key = true;
     std::vector<std::string> extra_arguments;
+    /// A program that runs the server, with its arguments (e.g. prlimit and a limit).
+    std::vector<std::string> launcher;
 };
 
 class ServerProcess {

@@ -93,6 +93,11 @@ public:
         switch (request.method) {
         case Method::Get: break;
         case Method::Post:
+            // NOTE: libcurl sends a request again, unasked, when a reused connection fails
+            // before any answer. A POST may have been taken by then (an increment, an open
+            // statistic), so it goes on a connection of its own, which is never retried.
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            [[fallthrough]];
         case Method::Put:
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
