@@ -49,13 +49,15 @@ Total ParseTotal(std::string_view reply, std::string_view entry) {
     if (first_bar == std::string_view::npos) return total;
     const std::size_t second_bar = reply.find('|', first_bar + 1);
     // A bar lost or added on the way shifts the fields: the time of the last write would be
-    // taken for the total, or a piece of it.
-    if (reply.substr(0, first_bar) != entry || second_bar == std::string_view::npos ||
-        reply.find('|', second_bar + 1) != std::string_view::npos) {
+    // taken for the total, or a piece of it. So the first field names the entry read, and
+    // there is no field after the time (an answer without the time is still read).
+    if (reply.substr(0, first_bar) != entry ||
+        (second_bar != std::string_view::npos && reply.find('|', second_bar + 1) != std::string_view::npos)) {
         total.kind = Total::Kind::Garbled;
         return total;
     }
-    const std::string_view second = TrimBlanks(reply.substr(first_bar + 1, second_bar - first_bar - 1));
+    const std::size_t end_of_total = second_bar == std::string_view::npos ? reply.size() : second_bar;
+    const std::string_view second = TrimBlanks(reply.substr(first_bar + 1, end_of_total - first_bar - 1));
     const char* end = second.data() + second.size();
     auto [ptr, error] = std::from_chars(second.data(), end, total.value);
     total.kind = !second.empty() && error == std::errc{} && ptr == end ? Total::Kind::Value : Total::Kind::NotInteger;

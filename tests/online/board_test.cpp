@@ -58,7 +58,7 @@ TEST(BoardReply, TheTotalIsTheSecondFieldOfTheEntrysAnswerAndOnlyADecimalInteger
         // set the board to it.
         {"Temps", "Temps\x01" "150|1798097600", {Kind::Garbled, 0}},
         {"Temps", "Temps|1|0|1798097600", {Kind::Garbled, 0}},
-        {"Temps", "Temps|150", {Kind::Garbled, 0}},
+        {"Temps", "Temps|150", {Kind::Value, 150}},   // an answer without the time
         {"Ouverture", "Temps|5|1700000000", {Kind::Garbled, 0}},
     };
     for (const Case& c : cases) {
