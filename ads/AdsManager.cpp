@@ -16,7 +16,7 @@ engine::ads::DebugGeography GeographyOf(const std::string& setting) {
     return engine::ads::DebugGeography::Disabled;
 }
 
-} // namespace
+}   // namespace
 
 void AdsManager::Note(const std::string& note) {
     if (!textDebug) return;
@@ -53,7 +53,8 @@ void AdsManager::LoadConsentForm() {
         }));
 }
 
-void AdsManager::OnLoadConsentForm(std::shared_ptr<engine::ads::ConsentForm> consentForm, engine::ads::MaybeError error) {
+void AdsManager::OnLoadConsentForm(std::shared_ptr<engine::ads::ConsentForm> consentForm,
+                                   engine::ads::MaybeError error) {
     if (error) {
         engine().log().error(error->text());
         return;
@@ -138,4 +139,4 @@ void AdsManager::describe(engine::ClassInfo& info) {
         .ENGINE_OPERATION(LoadConsentForm);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -96,4 +96,4 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -20,7 +20,7 @@ std::string ErrorText(const engine::ads::MaybeError& error) { return error ? err
 // closed only once it has: the pass waits while the ad (or the consent form) is shown.
 bool Covered(engine::Engine& engine) { return engine.ads().covers_game(); }
 
-} // namespace
+}   // namespace
 
 // Rewarded ad.
 
@@ -129,7 +129,8 @@ void AdsManager::showInter() {
     const std::int64_t next = std::int64_t{IntervalleActuel} + 1;
     if (next != IntervalleInter) {
         // With an interval of 0 or less the count never meets it; it stops at the largest value.
-        IntervalleActuel = static_cast<std::int32_t>(std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max()));
+        IntervalleActuel =
+            static_cast<std::int32_t>(std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max()));
         return;
     }
     if (!interstitialAd || !interIsLoaded) return;
@@ -155,4 +156,4 @@ engine::Task AdsManager::InterReload() {
     if (!interIsLoaded) start_task(InterReload());
 }
 
-} // namespace emblem
+}   // namespace emblem

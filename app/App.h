@@ -14,16 +14,16 @@
 namespace emblem {
 
 struct AppOptions {
-    std::filesystem::path catalogue;        // --catalogue FILE (default: the built-in catalogue)
-    std::filesystem::path prefs;            // --prefs FILE (default: the data folder's store)
-    std::filesystem::path language_file;    // --language FILE (default: the game's own)
-    std::filesystem::path config;           // --config FILE (settings of later online services)
-    std::filesystem::path data_folder;      // the game's data/ (sprites, slides)
-    std::filesystem::path generated_folder; // what the build made from data/ (sounds)
-    std::filesystem::path user_folder;      // the game's own data folder (store, captures)
+    std::filesystem::path catalogue;               // --catalogue FILE (default: the built-in catalogue)
+    std::filesystem::path prefs;                   // --prefs FILE (default: the data folder's store)
+    std::filesystem::path language_file;           // --language FILE (default: the game's own)
+    std::filesystem::path config;                  // --config FILE (settings of later online services)
+    std::filesystem::path data_folder;             // the game's data/ (sprites, slides)
+    std::filesystem::path generated_folder;        // what the build made from data/ (sounds)
+    std::filesystem::path user_folder;             // the game's own data folder (store, captures)
     std::optional<std::filesystem::path> script;   // --script FILE
-    int window_width = 540, window_height = 960;  // --size WxH
-    std::string renderer = "auto";                // --renderer auto|gpu|software
+    int window_width = 540, window_height = 960;   // --size WxH
+    std::string renderer = "auto";                 // --renderer auto|gpu|software
     /// Whether every catalogue picture is read and checked at start (the console does; the
     /// window checks each picture when it first draws it, and draws a placeholder for a bad one).
     bool check_pictures_at_start = true;
@@ -49,4 +49,4 @@ int RunConsole(const AppOptions& options);
 /// display it says so in one line and returns 2. Defined by the window back end.
 int RunWindow(const AppOptions& options);
 
-} // namespace emblem
+}   // namespace emblem

@@ -17,7 +17,8 @@ using engine::ui::Node;
 constexpr double kLongestWait = 86400;
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
@@ -84,7 +85,8 @@ std::string FieldText(const engine::FieldRef& field) {
                 else if constexpr (std::is_same_v<T, bool>) return Bool(*ref);
                 else if constexpr (std::is_same_v<T, float>) return FormatNumber(*ref, 6);
                 else if constexpr (std::is_same_v<T, std::string>) return OneLine(*ref);
-                else if constexpr (std::is_same_v<T, std::optional<std::string>>) return ref->has_value() ? OneLine(**ref) : "<none>";
+                else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+                    return ref->has_value() ? OneLine(**ref) : "<none>";
                 else if constexpr (std::is_same_v<T, engine::ui::Color>) return FormatColor(*ref);
                 else if constexpr (std::is_same_v<T, engine::ui::NodeRef>) return *ref ? (*ref)->name : "<none>";
                 else if constexpr (std::is_same_v<T, engine::anim::Animator*>) return *ref ? (*ref)->label() : "<none>";
@@ -95,7 +97,7 @@ std::string FieldText(const engine::FieldRef& field) {
         field);
 }
 
-} // namespace
+}   // namespace
 
 ConsoleSession::ConsoleSession(engine::Engine& engine, Scene& scene, std::function<void()> run_frame)
     : engine_(engine), scene_(scene), run_frame_(std::move(run_frame)) {
@@ -273,10 +275,10 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     if (command == "audio" || command == "plays") {
         const engine::FieldRef* field = engine_.registry().find_field(rest);
         auto* source_field = field ? std::get_if<engine::audio::Source**>(field) : nullptr;
-        if (!source_field || !*source_field || !**source_field) return one(Error("no audio source " + std::string(rest)));
+        if (!source_field || !*source_field || !**source_field)
+            return one(Error("no audio source " + std::string(rest)));
         engine::audio::Source& source = ***source_field;
-        if (command == "audio")
-            return one("mute=" + Bool(source.mute) + " volume=" + FormatNumber(source.volume, 6));
+        if (command == "audio") return one("mute=" + Bool(source.mute) + " volume=" + FormatNumber(source.volume, 6));
         auto lines = source.take_started();
         lines.push_back("end");
         return lines;
@@ -297,7 +299,8 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
         double limit = 10;
         if (!rest.empty()) {
             auto [end, ec] = engine::from_chars_real(rest.data(), rest.data() + rest.size(), limit);
-            if (ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(limit) || limit < 0 || limit > 3600) {
+            if (ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(limit) || limit < 0 ||
+                limit > 3600) {
                 return one(Error("settle needs seconds, from 0 to 3600"));
             }
         }
@@ -331,4 +334,4 @@ std::vector<std::string> ConsoleSession::execute(std::string_view raw_line) {
     return one(Error("unknown command " + std::string(command)));
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -35,4 +35,4 @@ private:
     std::map<std::string, std::function<std::vector<std::string>(std::string_view)>, std::less<>> extra_;
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -79,4 +79,4 @@ int RunConsole(const AppOptions& options) {
     return 0;
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -19,4 +19,4 @@ void InstallHouseAds(engine::Engine& engine, Scene& scene) {
     engine.set_ads(engine::ads::make_house_ads(engine, scene.root(), std::move(options)));
 }
 
-} // namespace emblem
+}   // namespace emblem

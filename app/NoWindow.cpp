@@ -10,4 +10,4 @@ int RunWindow(const AppOptions&) {
     return 2;
 }
 
-} // namespace emblem
+}   // namespace emblem

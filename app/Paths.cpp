@@ -19,7 +19,7 @@ bool HoldsData(const std::filesystem::path& folder) {
     return std::filesystem::is_regular_file(folder / "languages.xml", error);
 }
 
-} // namespace
+}   // namespace
 
 std::optional<std::filesystem::path> FindDataFolder(const char* argv0) {
     if (const char* chosen = std::getenv("EMBLEM_DATA_DIR"); chosen && *chosen) {
@@ -33,4 +33,4 @@ std::optional<std::filesystem::path> FindDataFolder(const char* argv0) {
     return std::nullopt;
 }
 
-} // namespace emblem
+}   // namespace emblem

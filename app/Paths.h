@@ -13,4 +13,4 @@ namespace emblem {
 /// /usr/local/share/emblem). nullopt when none holds the language file.
 std::optional<std::filesystem::path> FindDataFolder(const char* argv0);
 
-} // namespace emblem
+}   // namespace emblem

@@ -64,7 +64,7 @@ std::optional<std::string> CheckForm(const engine::ServiceSettings& settings) {
     return std::nullopt;
 }
 
-} // namespace
+}   // namespace
 
 std::filesystem::path DefaultSettingsFile() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -123,4 +123,4 @@ engine::Result<engine::ServiceSettings> TryReadSettings(const std::filesystem::p
     return TryParseSettings(text, path.string());
 }
 
-} // namespace emblem
+}   // namespace emblem

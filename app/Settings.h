@@ -20,4 +20,4 @@ engine::Result<engine::ServiceSettings> TryReadSettings(const std::filesystem::p
 /// Parses the text of a settings file (`origin` names it in errors).
 engine::Result<engine::ServiceSettings> TryParseSettings(std::string_view text, const std::string& origin);
 
-} // namespace emblem
+}   // namespace emblem

@@ -57,7 +57,7 @@ struct WebGame {
     std::optional<Clock::time_point> last_frame;
     double clock = 0;
     bool hidden = false;
-    bool redraw_always = false;   // figures: every frame drawn in full
+    bool redraw_always = false;                         // figures: every frame drawn in full
     std::shared_ptr<engine::http::Transfer> transfer;   // the console's `http` request
 };
 
@@ -209,9 +209,7 @@ bool StartGame(WebGame& web) {
 
     web.pictures = std::make_unique<engine::web::PictureLoader>(
         engine, std::filesystem::path(kGameFolder) / "catalogue" / "pictures", "content/pictures/",
-        [](const std::string& url, auto done) {
-            web::fetch_bytes(url, std::move(done));
-        });
+        [](const std::string& url, auto done) { web::fetch_bytes(url, std::move(done)); });
 
     // The browser lets sound play once the player first touches the page.
     if (auto output = engine::sdl::try_open_mixer_output()) {
@@ -247,7 +245,8 @@ void FetchMusic(WebGame& web) {
             return;
         }
         // Written beside it, then renamed: the audio never opens half a file.
-        std::ofstream(partial, std::ios::binary).write(fetched.bytes.data(), static_cast<std::streamsize>(fetched.bytes.size()));
+        std::ofstream(partial, std::ios::binary)
+            .write(fetched.bytes.data(), static_cast<std::streamsize>(fetched.bytes.size()));
         std::filesystem::rename(partial, file, error);
         web.music = error ? WebGame::Music::Failed : WebGame::Music::Arrived;
     });
@@ -311,8 +310,8 @@ void Frame(void* argument) {
     if (web.store_kept && web.sync.due(web.prefs->changes(), web.clock)) CopyStore(web);
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem
 
 extern "C" {
 
@@ -345,7 +344,7 @@ EMSCRIPTEN_KEEPALIVE void emblem_page_visibility(int hidden) {
     }
 }
 
-} // extern "C"
+}   // extern "C"
 
 int main() {
     emblem::g_game = new emblem::WebGame();

@@ -51,7 +51,8 @@ engine::sdl::WindowOptions WindowOptionsFor(const AppOptions& options) {
     window_options.renderer.canvas_width = kCanvasWidth;
     window_options.renderer.canvas_height = kCanvasHeight;
     window_options.renderer.fonts_folder = options.data_folder / "fonts";
-    window_options.renderer_kind = engine::sdl::parse_renderer_kind(options.renderer).value_or(engine::sdl::RendererKind::Automatic);
+    window_options.renderer_kind =
+        engine::sdl::parse_renderer_kind(options.renderer).value_or(engine::sdl::RendererKind::Automatic);
     return window_options;
 }
 
@@ -102,7 +103,7 @@ int ShowStartError(const AppOptions& options, const std::string& message) {
     return 2;
 }
 
-} // namespace
+}   // namespace
 
 int RunWindow(const AppOptions& given) {
     AppOptions options = given;
@@ -167,4 +168,4 @@ int RunWindow(const AppOptions& given) {
     return status;
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -32,11 +32,10 @@ bool ParseSize(std::string_view text, int& width, int& height) {
     if (x == std::string_view::npos) return false;
     auto w = std::from_chars(text.data(), text.data() + x, width);
     auto h = std::from_chars(text.data() + x + 1, text.data() + text.size(), height);
-    return w.ec == std::errc() && h.ec == std::errc() && width > 0 && height > 0 &&
-           h.ptr == text.data() + text.size();
+    return w.ec == std::errc() && h.ec == std::errc() && width > 0 && height > 0 && h.ptr == text.data() + text.size();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const auto data = emblem::FindDataFolder(argc > 0 ? argv[0] : nullptr);

@@ -32,9 +32,10 @@ std::unique_ptr<BenchGame> PuzzleWithAds(benchmark::State& state) {
     using engine::http::FakeAnswer;
     auto service = std::make_unique<engine::http::FakeBackend>();
     for (const char* format : {"banner", "rewarded"}) {
-        service->route_prefix(engine::http::Method::Get, std::string("http://127.0.0.1:8750/v1/ads/") + format + "?",
-                              FakeAnswer::reply(200, std::string(R"({"ad_id": 1, "image_url": "http://pictures/)") + format +
-                                                         R"(.png", "click_url": "https://example.org/", "seconds": 30})"));
+        service->route_prefix(
+            engine::http::Method::Get, std::string("http://127.0.0.1:8750/v1/ads/") + format + "?",
+            FakeAnswer::reply(200, std::string(R"({"ad_id": 1, "image_url": "http://pictures/)") + format +
+                                       R"(.png", "click_url": "https://example.org/", "seconds": 30})"));
         service->route(engine::http::Method::Get, std::string("http://pictures/") + format + ".png",
                        FakeAnswer::reply(200, ReadFile(pictures / (std::string(format) + ".png"))));
     }
@@ -90,7 +91,7 @@ void BM_RewardedCountdown(benchmark::State& state) {
 }
 BENCHMARK(BM_RewardedCountdown)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace emblem::bench
+}   // namespace
+}   // namespace emblem::bench
 
 BENCHMARK_MAIN();

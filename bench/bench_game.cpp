@@ -86,4 +86,4 @@ void OpenLargestPuzzle(BenchGame& bench) {
     Settle(bench);
 }
 
-} // namespace emblem::bench
+}   // namespace emblem::bench

@@ -18,7 +18,7 @@ struct BenchGame {
     Game game;
     std::unique_ptr<engine::sdl::Renderer> renderer;
     std::unique_ptr<engine::sdl::Window> window;   // see OpenBenchWindow
-    std::string catalogue;   // which catalogue it plays: "default" or "fixture"
+    std::string catalogue;                         // which catalogue it plays: "default" or "fixture"
 
     engine::Engine& engine() { return *game.engine; }
     Scene& scene() { return *game.scene; }
@@ -43,4 +43,4 @@ inline double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-} // namespace emblem::bench
+}   // namespace emblem::bench

@@ -43,7 +43,8 @@ ProcessRun RunProcess(const std::filesystem::path& program, const std::vector<st
     char byte = 0;
     while (::read(out[0], &byte, 1) == 1) {
         if (byte == '\n' && run.first_line_ms < 0)
-            run.first_line_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            run.first_line_ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     ::close(out[0]);
     int status = 0;
@@ -63,4 +64,4 @@ std::filesystem::path BaselineBinary() {
     return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path();
 }
 
-} // namespace emblem::bench
+}   // namespace emblem::bench

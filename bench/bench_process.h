@@ -24,4 +24,4 @@ std::filesystem::path GameBinary();
 /// A second game program to measure beside it in the same run (EMBLEM_BENCH_BASELINE), or empty.
 std::filesystem::path BaselineBinary();
 
-} // namespace emblem::bench
+}   // namespace emblem::bench

@@ -32,7 +32,9 @@ const std::size_t kCacheBudget = kBudget.picture_bytes + kBudget.text_bytes + kB
 
 void ReportSpread(benchmark::State& state, std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
-    const auto at = [&](double q) { return seconds[static_cast<std::size_t>(q * static_cast<double>(seconds.size() - 1))]; };
+    const auto at = [&](double q) {
+        return seconds[static_cast<std::size_t>(q * static_cast<double>(seconds.size() - 1))];
+    };
     state.counters["median_ms"] = at(0.5) * 1e3;
     state.counters["p99_ms"] = at(0.99) * 1e3;
     state.counters["max_ms"] = seconds.back() * 1e3;
@@ -264,7 +266,8 @@ std::vector<std::vector<ProcessRun>> RunScriptInTurn(const char* script, int run
     for (int run = -1; run < runs; ++run) {   // run -1 warms the file cache
         for (std::size_t p = 0; p < programs.size(); ++p) {
             const auto prefs = folder.path() / ("prefs-" + std::to_string(p) + "-" + std::to_string(run) + ".sqlite");
-            ProcessRun result = RunProcess(programs[p], {"--script", file.string(), "--prefs", prefs.string(), "--size", "1080x1920"});
+            ProcessRun result =
+                RunProcess(programs[p], {"--script", file.string(), "--prefs", prefs.string(), "--size", "1080x1920"});
             if (result.status != 0 || result.first_line_ms < 0) {
                 state.SkipWithError(("the game failed: " + programs[p].string()).c_str());
                 return {};
@@ -306,7 +309,7 @@ void BM_ProcessPeakMemoryAfterEveryScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessPeakMemoryAfterEveryScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace emblem::bench
+}   // namespace
+}   // namespace emblem::bench
 
 BENCHMARK_MAIN();

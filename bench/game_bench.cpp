@@ -49,12 +49,13 @@ double MicrosecondsPerCall(int calls, F&& call) {
     return Median(samples);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     emblem::testing::TempFolder temp;
     std::filesystem::path catalogue = argc > 1 ? argv[1] : EMBLEM_DEFAULT_CATALOGUE;
-    if (!std::filesystem::exists(catalogue)) catalogue = emblem::testing::WriteFixtureCatalogue(temp.path() / "fixture").file;
+    if (!std::filesystem::exists(catalogue))
+        catalogue = emblem::testing::WriteFixtureCatalogue(temp.path() / "fixture").file;
 
     ConsoleStartupMs(catalogue, temp.path());   // warms the file cache
     std::vector<double> startups;
@@ -63,8 +64,11 @@ int main(int argc, char** argv) {
                 Median(startups), startups.size());
 
     engine::Engine engine(std::make_unique<engine::MemoryPrefs>());
-    emblem::SceneOptions options{catalogue, std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml", EMBLEM_DATA_DIR,
-                                 EMBLEM_GENERATED_DATA_DIR, {}};
+    emblem::SceneOptions options{catalogue,
+                                 std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml",
+                                 EMBLEM_DATA_DIR,
+                                 EMBLEM_GENERATED_DATA_DIR,
+                                 {}};
     auto scene = emblem::Scene::try_build(engine, options);
     if (!scene) {
         std::fprintf(stderr, "%s\n", scene.error().c_str());

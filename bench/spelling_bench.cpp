@@ -51,6 +51,6 @@ void SpellingCheck(benchmark::State& state) {
 }
 BENCHMARK(SpellingCheck)->DenseRange(0, 3);
 
-} // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -97,7 +97,7 @@ void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
     }
 }
 
-} // namespace
+}   // namespace
 
 const std::vector<Logos>* GameManager::ClassicList(std::int32_t levelNumber) const {
     const std::vector<Logos>* lists[] = {&logosNiv1, &logosNiv2, &logosNiv3, &logosNiv4, &logosNiv5,
@@ -123,16 +123,55 @@ const std::vector<Logos>* GameManager::ListOf(const Category& category, std::int
 
 CategoryScreens GameManager::Screens(bool modes) {
     if (modes) {
-        return {kModes, BlocsNivModes, ImageUnlockModes, ImageBlockModes, ButtonPlayModes, ColorFondNivModes,
-                LogosCountDeblockOnNivModes, textLogoToFindModes, sliderLogoToFindModes, LogosCountModesToDeblock,
-                LogosFindCountTotalModes, textNBLogosDebloqueAllModes, ContentChoixLogoModes,
-                textNBLogosModesDeblockChoix, TextNiveauModes, imageShowLogoModes, textReponseModes, buttonLeftModes,
-                buttonRightModes, gridTrousL1Modes, gridTrousL2Modes, gridTrousL3Modes, choixLettresModes, buttonADSModes};
+        return {kModes,
+                BlocsNivModes,
+                ImageUnlockModes,
+                ImageBlockModes,
+                ButtonPlayModes,
+                ColorFondNivModes,
+                LogosCountDeblockOnNivModes,
+                textLogoToFindModes,
+                sliderLogoToFindModes,
+                LogosCountModesToDeblock,
+                LogosFindCountTotalModes,
+                textNBLogosDebloqueAllModes,
+                ContentChoixLogoModes,
+                textNBLogosModesDeblockChoix,
+                TextNiveauModes,
+                imageShowLogoModes,
+                textReponseModes,
+                buttonLeftModes,
+                buttonRightModes,
+                gridTrousL1Modes,
+                gridTrousL2Modes,
+                gridTrousL3Modes,
+                choixLettresModes,
+                buttonADSModes};
     }
-    return {kClassic, BlocsNiv, ImageUnlock, ImageBlock, ButtonPlay, ColorFondNiv, LogosCountDeblockOnNiv,
-            textLogoToFindClass, sliderLogoToFindClass, LogosCountToDeblock, LogosFindCountTotal,
-            textNBLogosDebloqueAllClass, ContentChoixLogoClass, textNBLogosDeblockChoix, TextNiveauClass, imageShowLogo,
-            textReponse, buttonLeft, buttonRight, gridTrousL1, gridTrousL2, gridTrousL3, choixLettres, buttonADSClass};
+    return {kClassic,
+            BlocsNiv,
+            ImageUnlock,
+            ImageBlock,
+            ButtonPlay,
+            ColorFondNiv,
+            LogosCountDeblockOnNiv,
+            textLogoToFindClass,
+            sliderLogoToFindClass,
+            LogosCountToDeblock,
+            LogosFindCountTotal,
+            textNBLogosDebloqueAllClass,
+            ContentChoixLogoClass,
+            textNBLogosDeblockChoix,
+            TextNiveauClass,
+            imageShowLogo,
+            textReponse,
+            buttonLeft,
+            buttonRight,
+            gridTrousL1,
+            gridTrousL2,
+            gridTrousL3,
+            choixLettres,
+            buttonADSClass};
 }
 
 void GameManager::on_create() { engine().device().set_target_frame_rate(90); }
@@ -243,7 +282,7 @@ void Step(GameManager& game, bool modes, int direction) {
     game.GenerateGame(static_cast<std::int32_t>(n + direction), list, false, modes);
 }
 
-} // namespace
+}   // namespace
 
 void GameManager::Right() { Step(*this, false, +1); }
 void GameManager::Left() { Step(*this, false, -1); }
@@ -347,4 +386,4 @@ void GameManager::describe(engine::ClassInfo& info) {
         .ENGINE_OPERATION(RefreshTextChoixLogoModes);
 }
 
-} // namespace emblem
+}   // namespace emblem

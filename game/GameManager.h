@@ -172,4 +172,4 @@ public:
     void describe(engine::ClassInfo& info);
 };
 
-} // namespace emblem
+}   // namespace emblem

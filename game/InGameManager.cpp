@@ -42,7 +42,7 @@ std::string TypedAnswer(const std::vector<NodeRef>& slots) {
     return typed;
 }
 
-} // namespace
+}   // namespace
 
 void InGameManager::OnSelectedLLettre(std::string numLettre) {
     if (!gameManager) return;
@@ -126,4 +126,4 @@ void InGameManager::describe(engine::ClassInfo& info) {
         .ENGINE_OPERATION(LoadSetLogosInfoFinishGame);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -29,7 +29,8 @@ public:
         NodeRef& loading;
     };
     FoundPanel Panel(bool modes) {
-        return modes ? FoundPanel{objectWinModes, textInfoModes, objetLoadModes} : FoundPanel{objectWin, textInfo, objetLoad};
+        return modes ? FoundPanel{objectWinModes, textInfoModes, objetLoadModes}
+                     : FoundPanel{objectWin, textInfo, objetLoad};
     }
 
     ParametreManager* parametreManager = nullptr;
@@ -70,4 +71,4 @@ private:
     void ReadFindCount(std::int32_t count, std::int32_t niv, bool isOnModes, bool addThisFind);
 };
 
-} // namespace emblem
+}   // namespace emblem

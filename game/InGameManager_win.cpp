@@ -19,7 +19,7 @@ using namespace uiaccess;
 namespace {
 // A saved count one below the largest integer stays there: one more find never wraps it.
 std::int32_t PlusOne(std::int32_t value) { return value == INT32_MAX ? value : value + 1; }
-} // namespace
+}   // namespace
 
 void InGameManager::Win() {
     // A reward can arrive after the player has left the puzzle: there is nothing to win then.
@@ -131,4 +131,4 @@ void InGameManager::LoadSetLogosInfoFinishGame(std::int32_t count, std::int32_t 
     ReadFindCount(count, niv, isOnModes, true);
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -14,14 +14,14 @@ namespace emblem {
 
 /// One of the two categories, with everything that tells them apart in keys and paths.
 struct Category {
-    bool modes;                        // the special mode
-    std::int32_t levels;               // 10 or 5
-    std::int32_t overallTotal;         // the fixed total the overall progress counts against
-    std::string_view foundFlagPrefix;  // + level number + "lock" + logo index
-    std::string_view unlockFlagPrefix; // + level number (2 and up)
-    std::string_view levelCounterPrefix; // + level index
-    std::string_view totalKey;         // the category total
-    std::string_view counterRoot;      // root segment of the online find counters
+    bool modes;                            // the special mode
+    std::int32_t levels;                   // 10 or 5
+    std::int32_t overallTotal;             // the fixed total the overall progress counts against
+    std::string_view foundFlagPrefix;      // + level number + "lock" + logo index
+    std::string_view unlockFlagPrefix;     // + level number (2 and up)
+    std::string_view levelCounterPrefix;   // + level index
+    std::string_view totalKey;             // the category total
+    std::string_view counterRoot;          // root segment of the online find counters
 
     /// The level number (from 1) of a `nivActu` of this category.
     std::int64_t LevelNumberOf(std::int64_t nivActu) const { return modes ? nivActu + 1 : nivActu; }
@@ -29,10 +29,16 @@ struct Category {
     std::int32_t NivActuOf(std::int32_t levelIndex) const { return modes ? levelIndex : levelIndex + 1; }
 };
 
-inline constexpr Category kClassic{false, 10, 200, "isLogoniv", "isUnlockNiv", "LogosCountDeblockOnNiv",
-                                   "LogosFindCountTotal", "StatsLogos"};
-inline constexpr Category kModes{true, 5, 100, "isLogoModesniv", "isUnlockModesNiv", "LogosCountDeblockOnNivModes",
-                                 "LogosFindCountTotalModes", "StatsLogosModes"};
+inline constexpr Category kClassic{
+    false, 10, 200, "isLogoniv", "isUnlockNiv", "LogosCountDeblockOnNiv", "LogosFindCountTotal", "StatsLogos"};
+inline constexpr Category kModes{true,
+                                 5,
+                                 100,
+                                 "isLogoModesniv",
+                                 "isUnlockModesNiv",
+                                 "LogosCountDeblockOnNivModes",
+                                 "LogosFindCountTotalModes",
+                                 "StatsLogosModes"};
 
 /// The category of the special-mode flag.
 inline const Category& CategoryOf(bool modes) { return modes ? kModes : kClassic; }
@@ -82,5 +88,5 @@ inline std::string CounterPath(const Category& category, std::int64_t levelNumbe
     return std::string(category.counterRoot) + "/" + CounterLevelSegment(levelNumber) + "/" + Number(logoIndex);
 }
 
-} // namespace keys
-} // namespace emblem
+}   // namespace keys
+}   // namespace emblem

@@ -64,7 +64,7 @@ inline std::size_t CharacterCount(std::string_view text) {
 template <typename List>
 auto* EntryOf(List& list, std::int64_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? &list[static_cast<std::size_t>(index)]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
-} // namespace emblem::uiaccess
+}   // namespace emblem::uiaccess

@@ -23,16 +23,21 @@ struct Slide {
     const char* in;
 };
 
-constexpr Slide kEnterChoixClassiques{3, &MenuManager::animatorMenu, "QM", &MenuManager::animatorChoixClassique, "ECCD"};
+constexpr Slide kEnterChoixClassiques{3, &MenuManager::animatorMenu, "QM", &MenuManager::animatorChoixClassique,
+                                      "ECCD"};
 constexpr Slide kQuitChoixClassiques{0, &MenuManager::animatorMenu, "EM", &MenuManager::animatorChoixClassique, "QCCD"};
-constexpr Slide kEnterChoixLogo{4, &MenuManager::animatorChoixClassique, "QCCG", &MenuManager::animatorChoixLogoClass, "ECLD"};
-constexpr Slide kQuitChoixLogo{3, &MenuManager::animatorChoixClassique, "ECCG", &MenuManager::animatorChoixLogoClass, "QCLD"};
+constexpr Slide kEnterChoixLogo{4, &MenuManager::animatorChoixClassique, "QCCG", &MenuManager::animatorChoixLogoClass,
+                                "ECLD"};
+constexpr Slide kQuitChoixLogo{3, &MenuManager::animatorChoixClassique, "ECCG", &MenuManager::animatorChoixLogoClass,
+                               "QCLD"};
 constexpr Slide kEnterGameClass{5, &MenuManager::animatorChoixLogoClass, "QCLG", &MenuManager::animatorGame, "EG"};
 constexpr Slide kQuitGameClass{4, &MenuManager::animatorGame, "QG", &MenuManager::animatorChoixLogoClass, "ECLG"};
 constexpr Slide kEnterChoixModes{6, &MenuManager::animatorMenu, "QM", &MenuManager::animatorChoixModes, "ECCD"};
 constexpr Slide kQuitChoixModes{0, &MenuManager::animatorMenu, "EM", &MenuManager::animatorChoixModes, "QCCD"};
-constexpr Slide kEnterChoixLogoModes{7, &MenuManager::animatorChoixModes, "QCCG", &MenuManager::animatorChoixLogoModes, "ECLD"};
-constexpr Slide kQuitChoixLogoModes{6, &MenuManager::animatorChoixModes, "ECCG", &MenuManager::animatorChoixLogoModes, "QCLD"};
+constexpr Slide kEnterChoixLogoModes{7, &MenuManager::animatorChoixModes, "QCCG", &MenuManager::animatorChoixLogoModes,
+                                     "ECLD"};
+constexpr Slide kQuitChoixLogoModes{6, &MenuManager::animatorChoixModes, "ECCG", &MenuManager::animatorChoixLogoModes,
+                                    "QCLD"};
 constexpr Slide kEnterGameModes{8, &MenuManager::animatorChoixLogoModes, "QCLG", &MenuManager::animatorGameModes, "EG"};
 constexpr Slide kQuitGameModes{7, &MenuManager::animatorGameModes, "QG", &MenuManager::animatorChoixLogoModes, "ECLG"};
 
@@ -62,7 +67,7 @@ void Go(MenuManager& menu, const Panel& panel) {
     SetActive(menu.*panel.panel, panel.shown);
 }
 
-} // namespace
+}   // namespace
 
 // The welcome panel shows at the first launch only, even if that launch never reached its
 // continue control.
@@ -160,4 +165,4 @@ void MenuManager::describe(engine::ClassInfo& info) {
         .ENGINE_OPERATION(OpenUrlButton);
 }
 
-} // namespace emblem
+}   // namespace emblem

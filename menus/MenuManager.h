@@ -61,4 +61,4 @@ public:
     void describe(engine::ClassInfo& info);
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -22,11 +22,9 @@ void SetMute(engine::audio::Source* source, bool mute) {
 }
 
 // Only the value 1 means muted: any other saved value (a damaged store) counts as on.
-bool IsMuted(const engine::Prefs& prefs, std::string_view key) {
-    return prefs.get_int(key) == 1;
-}
+bool IsMuted(const engine::Prefs& prefs, std::string_view key) { return prefs.get_int(key) == 1; }
 
-} // namespace
+}   // namespace
 
 void ParametreManager::on_first_frame() {
     const engine::Prefs& prefs = engine().prefs();
@@ -91,4 +89,4 @@ void ParametreManager::describe(engine::ClassInfo& info) {
         .ENGINE_OPERATION(PlayWin);
 }
 
-} // namespace emblem
+}   // namespace emblem

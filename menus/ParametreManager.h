@@ -32,4 +32,4 @@ public:
     void describe(engine::ClassInfo& info);
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -15,10 +15,10 @@ namespace {
 constexpr std::string_view kSavedLanguageKey = "RefLangue";
 
 // Every key a "language" element may hold, in the order the reader tests them.
-constexpr std::array<std::string_view, 20> kKeys = {
-    "langues", "parametre", "langueActu", "musique", "sons",   "autresJeux", "jouer",
-    "modes",   "niveau",    "joueurs",    "count",   "trouvez", "countNiv",  "series",
-    "drapeaux", "jeuxMob",  "films",      "jeux",    "credits", "regleConf"};
+constexpr std::array<std::string_view, 20> kKeys = {"langues",    "parametre", "langueActu", "musique", "sons",
+                                                    "autresJeux", "jouer",     "modes",      "niveau",  "joueurs",
+                                                    "count",      "trouvez",   "countNiv",   "series",  "drapeaux",
+                                                    "jeuxMob",    "films",     "jeux",       "credits", "regleConf"};
 
 bool IsKey(const std::string& name) {
     for (std::string_view key : kKeys)
@@ -55,7 +55,7 @@ engine::ui::Image* ImageOf(const engine::ui::NodeRef& node) {
     return &*node->image;
 }
 
-} // namespace
+}   // namespace
 
 void XmlReader::on_create() {
     ReadFile();
@@ -197,13 +197,9 @@ void XmlReader::describe(engine::ClassInfo& info) {
         {"textregleConf", &textregleConf},
     };
     for (const auto& [name, field] : nodes) info.field(name, field);
-    info.ENGINE_FIELD(textjouer)
-        .ENGINE_FIELD(textniveau)
-        .ENGINE_FIELD(textjoueurs)
-        .ENGINE_FIELD(textcount);
+    info.ENGINE_FIELD(textjouer).ENGINE_FIELD(textniveau).ENGINE_FIELD(textjoueurs).ENGINE_FIELD(textcount);
     for (const KeyField& entry : kKeyFields) info.field(entry.key, &(this->*entry.field));
-    info.ENGINE_OPERATION(ValueChangeCheck)
-        .ENGINE_OPERATION(UpdateLangue);
+    info.ENGINE_OPERATION(ValueChangeCheck).ENGINE_OPERATION(UpdateLangue);
 }
 
-} // namespace emblem
+}   // namespace emblem

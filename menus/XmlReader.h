@@ -19,7 +19,7 @@ public:
     using NodeRef = engine::ui::NodeRef;
 
     GameManager* gameManager = nullptr;
-    std::string dictionary;          // the text of the XML language file
+    std::string dictionary;   // the text of the XML language file
     std::int32_t currentLanguage = 0;
     NodeRef imageFlagsParametre;
     engine::ui::Color colorSelect{1, 1, 1, 1};
@@ -33,8 +33,8 @@ public:
     NodeRef textmodes;
     std::vector<NodeRef> textniveau, textjoueurs, textcount;
     NodeRef textseries, textdrapeaux, textjeuxMob, textfilms, textjeux, textcredits, textregleConf;
-    std::string langues, parametre, langueActu, musique, sons, jouer, modes, niveau, joueurs, count, trouvez,
-        countNiv, series, drapeaux, jeuxMob, films, jeux, credits, regleConf;
+    std::string langues, parametre, langueActu, musique, sons, jouer, modes, niveau, joueurs, count, trouvez, countNiv,
+        series, drapeaux, jeuxMob, films, jeux, credits, regleConf;
 
     void on_create() override;   // reads the file, applies the saved language
 
@@ -53,4 +53,4 @@ private:
     std::map<std::string, std::string>* obj = nullptr;
 };
 
-} // namespace emblem
+}   // namespace emblem

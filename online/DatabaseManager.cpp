@@ -84,8 +84,6 @@ engine::Task DatabaseManager::KeepUntilAnswered(std::shared_ptr<engine::http::Tr
     co_await engine::wait_for(std::move(transfer));
 }
 
-void DatabaseManager::describe(engine::ClassInfo& info) {
-    info.ENGINE_OPERATION(ChangeValueFirebase);
-}
+void DatabaseManager::describe(engine::ClassInfo& info) { info.ENGINE_OPERATION(ChangeValueFirebase); }
 
 }   // namespace emblem

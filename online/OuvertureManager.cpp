@@ -102,8 +102,6 @@ engine::Task OuvertureManager::MAJ() {
     webRequest.reset();
 }
 
-void OuvertureManager::describe(engine::ClassInfo& info) {
-    info.ENGINE_OPERATION(refreshOuverture);
-}
+void OuvertureManager::describe(engine::ClassInfo& info) { info.ENGINE_OPERATION(refreshOuverture); }
 
 }   // namespace emblem

@@ -54,8 +54,9 @@ engine::Task TempsManager::MAJ() {
             log.info("Received: " + webRequest->text());
             const board::Total total = board::ParseTotal(webRequest->text(), kEntry);
             if (total.kind == board::Total::Kind::Garbled) {
-                log.warning("board entry Temps: the answer is not ENTRY|TOTAL|UPDATED of this entry; nothing is "
-                            "written this cycle");
+                log.warning(
+                    "board entry Temps: the answer is not ENTRY|TOTAL|UPDATED of this entry; nothing is "
+                    "written this cycle");
                 break;
             }
             if (total.kind != board::Total::Kind::Value) {
@@ -102,8 +103,6 @@ engine::Task TempsManager::MAJ() {
     }
 }
 
-void TempsManager::describe(engine::ClassInfo& info) {
-    info.ENGINE_OPERATION(refreshTime);
-}
+void TempsManager::describe(engine::ClassInfo& info) { info.ENGINE_OPERATION(refreshTime); }
 
 }   // namespace emblem

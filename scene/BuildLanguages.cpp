@@ -20,17 +20,23 @@ struct Language {
     NodeRef XmlReader::*welcome_button;
 };
 const Language kLanguages[] = {
-    {"Fra", "Français", sprite::kFlagFr, &XmlReader::imageFra, &XmlReader::imageButtonFra, &XmlReader::imageButtonFraWelcome},
-    {"Eng", "English", sprite::kFlagEn, &XmlReader::imageEng, &XmlReader::imageButtonEng, &XmlReader::imageButtonEngWelcome},
-    {"Esp", "Español", sprite::kFlagEs, &XmlReader::imageEsp, &XmlReader::imageButtonEsp, &XmlReader::imageButtonEspWelcome},
-    {"All", "Deutsch", sprite::kFlagDe, &XmlReader::imageAll, &XmlReader::imageButtonAll, &XmlReader::imageButtonAllWelcome},
-    {"Ita", "Italiano", sprite::kFlagIt, &XmlReader::imageIta, &XmlReader::imageButtonIta, &XmlReader::imageButtonItaWelcome},
-    {"Por", "Português", sprite::kFlagPt, &XmlReader::imagePor, &XmlReader::imageButtonPor, &XmlReader::imageButtonPorWelcome},
+    {"Fra", "Français", sprite::kFlagFr, &XmlReader::imageFra, &XmlReader::imageButtonFra,
+     &XmlReader::imageButtonFraWelcome},
+    {"Eng", "English", sprite::kFlagEn, &XmlReader::imageEng, &XmlReader::imageButtonEng,
+     &XmlReader::imageButtonEngWelcome},
+    {"Esp", "Español", sprite::kFlagEs, &XmlReader::imageEsp, &XmlReader::imageButtonEsp,
+     &XmlReader::imageButtonEspWelcome},
+    {"All", "Deutsch", sprite::kFlagDe, &XmlReader::imageAll, &XmlReader::imageButtonAll,
+     &XmlReader::imageButtonAllWelcome},
+    {"Ita", "Italiano", sprite::kFlagIt, &XmlReader::imageIta, &XmlReader::imageButtonIta,
+     &XmlReader::imageButtonItaWelcome},
+    {"Por", "Português", sprite::kFlagPt, &XmlReader::imagePor, &XmlReader::imageButtonPor,
+     &XmlReader::imageButtonPorWelcome},
 };
 
 constexpr float kCardWidth = look::kPanelCardWidth;
 
-} // namespace
+}   // namespace
 
 Node& SceneBuilder::add_language_buttons(Node& card, float y, bool welcome) {
     const float width = look::kLanguageButtonWidth, height = look::kLanguageButtonHeight, spacing = 24;
@@ -76,4 +82,4 @@ void SceneBuilder::build_languages_panel(Node& layer) {
     texts.colorNoSelect = look::kNeutral;
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -10,10 +10,10 @@ using NodeRef = engine::ui::NodeRef;
 namespace {
 
 // The special-mode levels have names of their own, in level order.
-NodeRef XmlReader::* const kModeNames[] = {&XmlReader::textseries, &XmlReader::textdrapeaux, &XmlReader::textjeuxMob,
-                                           &XmlReader::textfilms, &XmlReader::textjeux};
+NodeRef XmlReader::*const kModeNames[] = {&XmlReader::textseries, &XmlReader::textdrapeaux, &XmlReader::textjeuxMob,
+                                          &XmlReader::textfilms, &XmlReader::textjeux};
 
-} // namespace
+}   // namespace
 
 void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
     const bool modes = category.modes;
@@ -21,7 +21,8 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
     XmlReader& texts = scene.xmlReader;
     const std::vector<CatalogueLevel>& levels = modes ? catalogue.modes : catalogue.classic;
 
-    bind(add_back_button(layer, "ButtonBack"), modes ? "MenuManager.QuitChoixModes" : "MenuManager.QuitChoixClassiques");
+    bind(add_back_button(layer, "ButtonBack"),
+         modes ? "MenuManager.QuitChoixModes" : "MenuManager.QuitChoixClassiques");
     // Until the game first writes it, the overall progress shows a fresh start.
     Node& overall = AddText(layer, {.name = "Progress",
                                     .rect = {0, 40, kCanvasWidth, 120},
@@ -36,13 +37,12 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
     texts.textcount.push_back(caption.ref());
 
     const float top = look::kTopBarHeight + 20;
-    Node& list = AddContainer(layer, {.name = "Levels",
-                                      .rect = {0, top, kCanvasWidth, kCanvasHeight - top},
-                                      .layout = {.kind = Layout::Kind::Column,
-                                                 .spacing = look::kLevelBlockSpacing,
-                                                 .padding = 20,
-                                                 .scrolls = true},
-                                      .clip_children = true});
+    Node& list = AddContainer(
+        layer,
+        {.name = "Levels",
+         .rect = {0, top, kCanvasWidth, kCanvasHeight - top},
+         .layout = {.kind = Layout::Kind::Column, .spacing = look::kLevelBlockSpacing, .padding = 20, .scrolls = true},
+         .clip_children = true});
     keep_above_banner(list);
 
     const float width = look::kLevelBlockWidth, height = look::kLevelBlockHeight;
@@ -115,4 +115,4 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
     }
 }
 
-} // namespace emblem
+}   // namespace emblem

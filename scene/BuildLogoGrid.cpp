@@ -62,4 +62,4 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
     (modes ? game.ContentChoixLogoModes : game.ContentChoixLogoClass) = grid.ref();
 }
 
-} // namespace emblem
+}   // namespace emblem

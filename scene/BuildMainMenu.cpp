@@ -25,7 +25,8 @@ void SceneBuilder::build_main_menu(Node& layer) {
     bind(settings, "MenuManager.EnterParametre");
 
     const float width = look::kCategoryButtonWidth, height = look::kCategoryButtonHeight;
-    Node& classic = AddButton(layer, {.name = "ButtonClassic", .rect = CentredX(kCanvasWidth, 980, width, height), .label = true});
+    Node& classic =
+        AddButton(layer, {.name = "ButtonClassic", .rect = CentredX(kCanvasWidth, 980, width, height), .label = true});
     texts.textjouer.push_back(LabelOf(classic).ref());
     bind(classic, "MenuManager.EnterChoixClassiques");
 
@@ -37,4 +38,4 @@ void SceneBuilder::build_main_menu(Node& layer) {
     bind(modes, "MenuManager.EnterChoixModes");
 }
 
-} // namespace emblem
+}   // namespace emblem

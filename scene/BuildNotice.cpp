@@ -9,23 +9,22 @@ using namespace build;
 namespace {
 constexpr float kCardWidth = look::kPanelCardWidth;
 constexpr float kCardPadding = look::kCardPadding;
-} // namespace
+}   // namespace
 
 void SceneBuilder::build_notice_panel(Node& root) {
     PlayfabManager& notice = scene.playfabManager;
     Node& card = add_panel(root, "PanelNotice", 1300, false);
     notice.notifObject = card.parent()->ref();
-    notice.rawImageNotif = AddImage(card, {.name = "Picture", .rect = CentredX(kCardWidth, 60, 640, 420), .active = false}).ref();
+    notice.rawImageNotif =
+        AddImage(card, {.name = "Picture", .rect = CentredX(kCardWidth, 60, 640, 420), .active = false}).ref();
     notice.textNotif = AddText(card, {.name = "Message",
                                       .rect = {kCardPadding, 520, kCardWidth - 2 * kCardPadding, 380},
                                       .color = notice.black,
                                       .size = look::kBodySize,
                                       .wrap = true})
                            .ref();
-    Node& link = AddButton(card, {.name = "ButtonLink",
-                                  .rect = CentredX(kCardWidth, 930, 640, 140),
-                                  .label = true,
-                                  .active = false});
+    Node& link = AddButton(
+        card, {.name = "ButtonLink", .rect = CentredX(kCardWidth, 930, 640, 140), .label = true, .active = false});
     notice.buttonNotif = link.ref();
     const float close = 100;
     Node& over_picture = AddButton(card, {.name = "ButtonCloseOverPicture",
@@ -44,4 +43,4 @@ void SceneBuilder::build_notice_panel(Node& root) {
     bind(below, "PlayfabManager.closeNotif");
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -15,20 +15,22 @@ constexpr float kCardPadding = look::kCardPadding;
 // A settings row: a label on the left and a square switch tile on the right.
 Node& AddSwitchRow(Node& card, const char* row_name, const char* button_name, const char* icon, float y,
                    NodeRef& label_field) {
-    Node& row = AddNode(card, {.name = row_name, .rect = {kCardPadding, y, kCardWidth - 2 * kCardPadding, look::kIconButtonSize}});
+    Node& row = AddNode(
+        card, {.name = row_name, .rect = {kCardPadding, y, kCardWidth - 2 * kCardPadding, look::kIconButtonSize}});
     Node& label = AddText(row, {.name = "Label",
                                 .rect = {0, 0, row.rect.width - look::kIconButtonSize - 20, look::kIconButtonSize},
                                 .size = look::kBodySize,
                                 .align = Text::Align::Left});
     label_field = label.ref();
-    return AddButton(row, {.name = button_name,
-                           .rect = {row.rect.width - look::kIconButtonSize, 0, look::kIconButtonSize, look::kIconButtonSize},
-                           .color = look::kNeutral,
-                           .corner_radius = look::kTileRadius,
-                           .icon = icon});
+    return AddButton(row,
+                     {.name = button_name,
+                      .rect = {row.rect.width - look::kIconButtonSize, 0, look::kIconButtonSize, look::kIconButtonSize},
+                      .color = look::kNeutral,
+                      .corner_radius = look::kTileRadius,
+                      .icon = icon});
 }
 
-} // namespace
+}   // namespace
 
 void SceneBuilder::build_settings_panel(Node& layer) {
     XmlReader& texts = scene.xmlReader;
@@ -99,11 +101,9 @@ void SceneBuilder::build_welcome_panel(Node& layer) {
                                                    .size = look::kSmallSize,
                                                    .wrap = true})
                                         .ref();
-    Node& go = AddButton(card, {.name = "ButtonContinue",
-                                .rect = CentredX(kCardWidth, 1010, 600, 180),
-                                .label = true});
+    Node& go = AddButton(card, {.name = "ButtonContinue", .rect = CentredX(kCardWidth, 1010, 600, 180), .label = true});
     scene.xmlReader.textjouer.push_back(LabelOf(go).ref());
     bind(go, "MenuManager.ContinueWelcome");
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -32,8 +32,8 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
         // One screenshot control for the game, small and out of the way.
         const float small = 100;
         Node& shot = AddButton(layer, {.name = "ButtonScreenshot",
-                                       .rect = {kCanvasWidth - look::kMargin - icon - 30 - small, (look::kTopBarHeight - small) / 2,
-                                                small, small},
+                                       .rect = {kCanvasWidth - look::kMargin - icon - 30 - small,
+                                                (look::kTopBarHeight - small) / 2, small, small},
                                        .color = look::kNeutral,
                                        .corner_radius = small / 2,
                                        .icon = sprite::kScreenshot});
@@ -42,9 +42,10 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
     }
 
     const float picture_top = look::kTopBarHeight + 20;
-    Node& picture = AddImage(layer, {.name = "Logo",
-                                     .rect = CentredX(kCanvasWidth, picture_top, look::kPuzzlePictureSize, look::kPuzzlePictureSize),
-                                     .corner_radius = look::kTileRadius});
+    Node& picture = AddImage(
+        layer, {.name = "Logo",
+                .rect = CentredX(kCanvasWidth, picture_top, look::kPuzzlePictureSize, look::kPuzzlePictureSize),
+                .corner_radius = look::kTileRadius});
     (modes ? game.imageShowLogoModes : game.imageShowLogo) = picture.ref();
 
     const float arrow_top = picture_top + (look::kPuzzlePictureSize - icon) / 2;
@@ -68,25 +69,26 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                    modes ? &game.gridTrousL2Modes : &game.gridTrousL2,
                                    modes ? &game.gridTrousL3Modes : &game.gridTrousL3};
     for (int i = 0; i < 3; ++i) {
-        Node& row = AddContainer(layer, {.name = "SlotsRow" + std::to_string(i + 1),
-                                         .rect = {0, rows_top + static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
-                                         .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
+        Node& row = AddContainer(
+            layer, {.name = "SlotsRow" + std::to_string(i + 1),
+                    .rect = {0, rows_top + static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
+                    .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
         *rows[i] = row.ref();
     }
     const float pool_top = rows_top + 3 * row_step + 30;
-    Node& pool = AddContainer(layer, {.name = "Pool",
-                                      .rect = {0, pool_top, kCanvasWidth, 3 * look::kPoolTileSize + 2 * look::kPoolTileSpacing},
-                                      .layout = {.kind = Layout::Kind::Grid,
-                                                 .spacing = look::kPoolTileSpacing,
-                                                 .columns = look::kPoolColumns,
-                                                 .cell_width = look::kPoolTileSize,
-                                                 .cell_height = look::kPoolTileSize}});
+    Node& pool =
+        AddContainer(layer, {.name = "Pool",
+                             .rect = {0, pool_top, kCanvasWidth, 3 * look::kPoolTileSize + 2 * look::kPoolTileSpacing},
+                             .layout = {.kind = Layout::Kind::Grid,
+                                        .spacing = look::kPoolTileSpacing,
+                                        .columns = look::kPoolColumns,
+                                        .cell_width = look::kPoolTileSize,
+                                        .cell_height = look::kPoolTileSize}});
     (modes ? game.choixLettresModes : game.choixLettres) = pool.ref();
 
     // The found panel covers the place of slots and pool: the name, then "N players".
-    Node& found = AddNode(layer, {.name = "Found",
-                                  .rect = {0, rows_top, kCanvasWidth, kCanvasHeight - rows_top},
-                                  .active = false});
+    Node& found = AddNode(
+        layer, {.name = "Found", .rect = {0, rows_top, kCanvasWidth, kCanvasHeight - rows_top}, .active = false});
     (modes ? inGame.objectWinModes : inGame.objectWin) = found.ref();
     Node& name = AddText(found, {.name = "Name",
                                  .rect = {look::kMargin, 60, kCanvasWidth - 2 * look::kMargin, 160},
@@ -95,9 +97,9 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .wrap = true});
     (modes ? game.textReponseModes : game.textReponse) = name.ref();
 
-    Node& by = AddContainer(found, {.name = "FoundBy",
-                                    .rect = {0, 260, kCanvasWidth, 90},
-                                    .layout = {.kind = Layout::Kind::Row, .spacing = 16}});
+    Node& by = AddContainer(
+        found,
+        {.name = "FoundBy", .rect = {0, 260, kCanvasWidth, 90}, .layout = {.kind = Layout::Kind::Row, .spacing = 16}});
     Node& players = AddText(by, {.name = "Count",
                                  .rect = {0, 0, 220, 90},
                                  .size = look::kButtonTextSize,
@@ -114,4 +116,4 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
     (modes ? inGame.objetLoadModes : inGame.objetLoad) = loading.ref();
 }
 
-} // namespace emblem
+}   // namespace emblem

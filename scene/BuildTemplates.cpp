@@ -64,4 +64,4 @@ void SceneBuilder::build_templates() {
     game.prefabLogoButton = button.ref();
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -71,7 +71,8 @@ engine::Status CheckPicture(const std::string& path, const std::filesystem::path
     const auto file = folder / path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return place.error(field, "picture " + path + " not found");
-    if (auto checked = TryCheckPicture(file); !checked) return place.error(field, "picture " + path + " " + checked.error());
+    if (auto checked = TryCheckPicture(file); !checked)
+        return place.error(field, "picture " + path + " " + checked.error());
     return {};
 }
 
@@ -115,11 +116,11 @@ engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& f
     const int pool = PoolSizeFor(length);
     if (tokens.size() < static_cast<std::size_t>(pool))
         return place.error("letters", "holds " + std::to_string(tokens.size()) + " tokens; a name of " +
-                                          std::to_string(length) + " characters needs " +
-                                          std::to_string(pool));
+                                          std::to_string(length) + " characters needs " + std::to_string(pool));
     const std::vector<std::string> used(tokens.begin(), tokens.begin() + pool);
     if (!CanSpell(logo.name, used))
-        return place.error("letters", "the first " + std::to_string(pool) + " tokens cannot spell \"" + logo.name + "\"");
+        return place.error("letters",
+                           "the first " + std::to_string(pool) + " tokens cannot spell \"" + logo.name + "\"");
     if (SplitWords(logo.name).size() >= 7)
         warnings.push_back(place.describe("name") + ": \"" + logo.name +
                            "\" has seven or more words; its blanks become slots no letter can fill");
@@ -141,8 +142,7 @@ engine::Result<std::vector<CatalogueLevel>> ReadCategory(const json& root, const
     if (category == root.end()) return engine::Error{"catalogue " + file + ": \"" + key + "\" is missing"};
     if (!category->is_object()) return engine::Error{"catalogue " + file + ": \"" + key + "\" must be an object"};
     auto levels = category->find("levels");
-    if (levels == category->end() || !levels->is_array())
-        return place.error("levels", "missing or not a list");
+    if (levels == category->end() || !levels->is_array()) return place.error("levels", "missing or not a list");
     if (levels->size() != expected)
         return place.error("levels", "holds " + std::to_string(levels->size()) + " levels; exactly " +
                                          std::to_string(expected) + " are needed");
@@ -164,8 +164,8 @@ engine::Result<std::vector<CatalogueLevel>> ReadCategory(const json& root, const
                               ? threshold->get<std::uint64_t>() <= static_cast<std::uint64_t>(kHighest)
                               : threshold->get<std::int64_t>() >= kLowest && threshold->get<std::int64_t>() <= kHighest;
         if (!fits)
-            return at.error("threshold", threshold->dump() + " is outside 32 bits (" + std::to_string(kLowest) + " to " +
-                                             std::to_string(kHighest) + ")");
+            return at.error("threshold", threshold->dump() + " is outside 32 bits (" + std::to_string(kLowest) +
+                                             " to " + std::to_string(kHighest) + ")");
         read.threshold = static_cast<std::int32_t>(threshold->get<std::int64_t>());
 
         auto colour = GetString(level, "colour", at);
@@ -231,7 +231,7 @@ std::string LineAndColumn(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-} // namespace
+}   // namespace
 
 int PoolSizeFor(std::size_t length) {
     if (length <= 4) return 7;
@@ -272,4 +272,4 @@ engine::Result<Catalogue> TryLoadCatalogue(const std::filesystem::path& file, co
     return TryParseCatalogue(text.value(), file.parent_path(), file.string(), options);
 }
 
-} // namespace emblem
+}   // namespace emblem

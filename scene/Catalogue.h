@@ -18,10 +18,10 @@ struct CatalogueLevel {
 };
 
 struct Catalogue {
-    std::filesystem::path folder;            // picture paths are relative to it
-    std::vector<CatalogueLevel> classic;     // exactly 10 levels
-    std::vector<CatalogueLevel> modes;       // exactly 5 levels
-    std::vector<std::string> warnings;       // e.g. a name of seven or more words
+    std::filesystem::path folder;          // picture paths are relative to it
+    std::vector<CatalogueLevel> classic;   // exactly 10 levels
+    std::vector<CatalogueLevel> modes;     // exactly 5 levels
+    std::vector<std::string> warnings;     // e.g. a name of seven or more words
 };
 
 /// How much of the catalogue is checked when it is loaded.
@@ -45,4 +45,4 @@ engine::Result<Catalogue> TryLoadCatalogue(const std::filesystem::path& file, co
 engine::Result<Catalogue> TryParseCatalogue(const std::string& text, const std::filesystem::path& folder,
                                             const std::string& file_label, const CatalogueOptions& options = {});
 
-} // namespace emblem
+}   // namespace emblem

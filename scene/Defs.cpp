@@ -21,7 +21,7 @@ Node& Child(Node& button, const char* name) {
     return *child;
 }
 
-} // namespace
+}   // namespace
 
 Node& AddNode(Node& parent, const NodeDef& def) { return Make(parent, def.name, def.rect, def.active); }
 
@@ -88,4 +88,4 @@ Node& AddButton(Node& parent, const ButtonDef& def) {
 Node& LabelOf(Node& button) { return Child(button, "Label"); }
 Node& IconOf(Node& button) { return Child(button, "Icon"); }
 
-} // namespace emblem::build
+}   // namespace emblem::build

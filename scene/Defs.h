@@ -72,12 +72,12 @@ struct ButtonDef {
     Rect rect = {};
     Color color = look::kAccent;
     float corner_radius = look::kButtonRadius;
-    std::string sprite = {};            // the tile's own sprite, usually none
-    std::string icon = {};              // sprite of the "Icon" child; empty: no icon
-    Rect icon_rect = {};                // empty: a centred square of 60% of the tile's short side
-    bool label = false;            // makes a "Label" child (its text may be filled later)
+    std::string sprite = {};   // the tile's own sprite, usually none
+    std::string icon = {};     // sprite of the "Icon" child; empty: no icon
+    Rect icon_rect = {};       // empty: a centred square of 60% of the tile's short side
+    bool label = false;        // makes a "Label" child (its text may be filled later)
     std::string label_text = {};
-    Rect label_rect = {};               // empty: the whole tile
+    Rect label_rect = {};   // empty: the whole tile
     Color label_color = look::kTextOnAccent;
     float label_size = look::kButtonTextSize;
     Text::Weight label_weight = Text::Weight::Bold;
@@ -101,4 +101,4 @@ constexpr Rect CentredX(float parent_width, float y, float width, float height) 
     return Rect{(parent_width - width) / 2, y, width, height};
 }
 
-} // namespace emblem::build
+}   // namespace emblem::build

@@ -36,7 +36,7 @@ std::size_t CharacterLength(unsigned char lead) {
     return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
 }
 
-} // namespace
+}   // namespace
 
 bool KeyboardPlay::on_puzzle_screen() const {
     const int where = scene_.menuManager.where;
@@ -46,7 +46,8 @@ bool KeyboardPlay::on_puzzle_screen() const {
 int KeyboardPlay::type(std::string_view text) {
     int placed = 0;
     for (std::size_t offset = 0; offset < text.size();) {
-        const std::size_t length = std::min(CharacterLength(static_cast<unsigned char>(text[offset])), text.size() - offset);
+        const std::size_t length =
+            std::min(CharacterLength(static_cast<unsigned char>(text[offset])), text.size() - offset);
         if (type_one(text.substr(offset, length))) ++placed;
         offset += length;
     }
@@ -104,4 +105,4 @@ bool KeyboardPlay::take_back() {
     return slot && engine::ui::tap(*slot) == engine::ui::TapResult::Handled;
 }
 
-} // namespace emblem
+}   // namespace emblem

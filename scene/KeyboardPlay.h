@@ -29,4 +29,4 @@ private:
     std::vector<engine::ui::NodeRef> typed_slots_;   // the slots typing filled, the last at the back
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -23,8 +23,8 @@ inline constexpr Color kNeutral = Rgb(0xEDE5DB);      // the other languages, se
 inline constexpr Color kText = Rgb(0x1F1A17);         // near-black
 inline constexpr Color kTextMuted = Rgb(0x5A5048);
 inline constexpr Color kTextOnAccent = Rgb(0xFFFFFF);
-inline constexpr Color kLocked = Rgb(0xD5CEC6);       // a locked level block
-inline constexpr Color kLockVeil = Rgb(0xEEEAE5);     // the disc behind a locked block's padlock
+inline constexpr Color kLocked = Rgb(0xD5CEC6);     // a locked level block
+inline constexpr Color kLockVeil = Rgb(0xEEEAE5);   // the disc behind a locked block's padlock
 inline constexpr Color kBackdrop = Rgb(0x000000, 0.55f);
 inline constexpr Color kBarTrack = Rgb(0xFFFFFF, 0.6f);
 inline constexpr Color kBarFill = Rgb(0x1F1A17, 0.85f);
@@ -37,9 +37,9 @@ inline constexpr Color kReward = Rgb(0x6D28D9);       // the rewarded-ad button
 // A logo tile is a key: the picture (its own white rounded face) sits on a darker base that
 // shows below it, like the pool letters.
 inline constexpr Color kLogoTile = Rgb(0xE3CFB8);
-inline constexpr Color kLogoFrame = Rgb(0xFFFFFF, 0);  // kept for the game's image count, not drawn
-inline constexpr Color kBadge = Rgb(0xFFFFFF, 0);      // the tick sprite brings its own ring
-inline constexpr Color kIcon = Rgb(0xFFFFFF);          // sprites keep their own colours
+inline constexpr Color kLogoFrame = Rgb(0xFFFFFF, 0);   // kept for the game's image count, not drawn
+inline constexpr Color kBadge = Rgb(0xFFFFFF, 0);       // the tick sprite brings its own ring
+inline constexpr Color kIcon = Rgb(0xFFFFFF);           // sprites keep their own colours
 inline constexpr Color kDebugText = Rgb(0x5A5048, 0.8f);
 
 // Type.
@@ -60,7 +60,7 @@ inline constexpr float kSlotRadius = 18;
 // Recurring pieces.
 inline constexpr float kMargin = 40;
 inline constexpr float kTopBarHeight = 220;
-inline constexpr float kIconButtonSize = 140;          // back, settings, arrows, ad, switches
+inline constexpr float kIconButtonSize = 140;   // back, settings, arrows, ad, switches
 inline constexpr float kCategoryButtonWidth = 800;
 inline constexpr float kCategoryButtonHeight = 200;
 inline constexpr float kPanelCardWidth = 940;
@@ -80,4 +80,4 @@ inline constexpr int kPoolColumns = 7;
 inline constexpr float kLanguageButtonWidth = 420;
 inline constexpr float kLanguageButtonHeight = 130;
 
-} // namespace emblem::look
+}   // namespace emblem::look

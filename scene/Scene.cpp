@@ -6,7 +6,8 @@
 namespace emblem {
 
 Scene::Scene(engine::Engine& engine)
-    : engine_(engine), root_(std::make_unique<engine::ui::Node>("Root")),
+    : engine_(engine),
+      root_(std::make_unique<engine::ui::Node>("Root")),
       templates_(std::make_unique<engine::ui::Node>("Templates")) {
     root_->rect = {0, 0, kCanvasWidth, kCanvasHeight};
     root_->image.emplace();
@@ -74,12 +75,13 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     builder.build_notice_panel(root);
 
     // The ads layer appends progress notes here; it is a developer aid and stays hidden.
-    engine::ui::Node& debug = build::AddText(root, {.name = "AdsDebug",
-                                                    .rect = {look::kMargin, kCanvasHeight - 80, kCanvasWidth - 2 * look::kMargin, 60},
-                                                    .color = look::kDebugText,
-                                                    .size = look::kSmallSize,
-                                                    .align = engine::ui::Text::Align::Left,
-                                                    .active = false});
+    engine::ui::Node& debug =
+        build::AddText(root, {.name = "AdsDebug",
+                              .rect = {look::kMargin, kCanvasHeight - 80, kCanvasWidth - 2 * look::kMargin, 60},
+                              .color = look::kDebugText,
+                              .size = look::kSmallSize,
+                              .align = engine::ui::Text::Align::Left,
+                              .active = false});
     scene->adsManager.textDebug = debug.ref();
 
     builder.make_animators(slides.value());
@@ -89,4 +91,4 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     return scene;
 }
 
-} // namespace emblem
+}   // namespace emblem

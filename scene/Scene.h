@@ -25,11 +25,11 @@
 namespace emblem {
 
 struct SceneOptions {
-    std::filesystem::path catalogue;       // the catalogue JSON file
-    std::filesystem::path language_file;   // the XML language file
-    std::filesystem::path data_folder;     // the game's data/ folder (sprites, slides, layout)
-    std::filesystem::path generated_folder; // what the build made from data/ (sounds)
-    CatalogueOptions catalogue_options;     // e.g. whether every picture is checked at start
+    std::filesystem::path catalogue;          // the catalogue JSON file
+    std::filesystem::path language_file;      // the XML language file
+    std::filesystem::path data_folder;        // the game's data/ folder (sprites, slides, layout)
+    std::filesystem::path generated_folder;   // what the build made from data/ (sounds)
+    CatalogueOptions catalogue_options;       // e.g. whether every picture is checked at start
 };
 
 /// The reference canvas every screen is laid out on.
@@ -74,4 +74,4 @@ private:
     friend struct SceneBuilder;
 };
 
-} // namespace emblem
+}   // namespace emblem

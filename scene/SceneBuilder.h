@@ -25,8 +25,8 @@ struct SceneBuilder {
     const Catalogue& catalogue;
 
     // Scene.cpp: objects, data and wiring.
-    void describe_objects();                // runtime order and registry, before any binding
-    void wire_objects();                    // manager pointers
+    void describe_objects();   // runtime order and registry, before any binding
+    void wire_objects();       // manager pointers
     void fill_catalogue();
     void register_sprites(const std::filesystem::path& data_folder);
     void make_audio(const std::filesystem::path& generated_folder);
@@ -48,15 +48,15 @@ struct SceneBuilder {
     bool offers(const std::string& operation) const;
 
     // One source file per screen.
-    void build_templates();                            // BuildTemplates.cpp
-    void build_main_menu(Node& layer);                 // BuildMainMenu.cpp
-    void build_settings_panel(Node& layer);            // BuildPanels.cpp
+    void build_templates();                   // BuildTemplates.cpp
+    void build_main_menu(Node& layer);        // BuildMainMenu.cpp
+    void build_settings_panel(Node& layer);   // BuildPanels.cpp
     void build_credits_panel(Node& layer);
     void build_welcome_panel(Node& layer);
-    void build_languages_panel(Node& layer);           // BuildLanguages.cpp
+    void build_languages_panel(Node& layer);   // BuildLanguages.cpp
     /// The six language buttons, in language-id order; `welcome` picks the welcome panel's fields.
     Node& add_language_buttons(Node& card, float y, bool welcome);
-    void build_notice_panel(Node& root);               // BuildNotice.cpp
+    void build_notice_panel(Node& root);                              // BuildNotice.cpp
     void build_level_screen(Node& layer, const Category& category);   // BuildLevelScreen.cpp
     void build_logo_grid(Node& layer, const Category& category);      // BuildLogoGrid.cpp
     void build_puzzle(Node& layer, const Category& category);         // BuildPuzzle.cpp
@@ -73,4 +73,4 @@ struct SceneBuilder {
     } layers = {};
 };
 
-} // namespace emblem
+}   // namespace emblem

@@ -19,7 +19,7 @@ void Register(engine::Engine& engine, T& object, const char* class_name) {
     object.describe(engine.registry().add_class(class_name));
 }
 
-} // namespace
+}   // namespace
 
 void SceneBuilder::describe_objects() {
     // The runtime steps the objects in this order.
@@ -150,4 +150,4 @@ void SceneBuilder::make_animators(const SlideClips& slides) {
     }
 }
 
-} // namespace emblem
+}   // namespace emblem

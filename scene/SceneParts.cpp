@@ -9,7 +9,8 @@ namespace emblem {
 using namespace build;
 
 Node& SceneBuilder::add_layer(const char* name, bool in_view) {
-    Node& layer = AddImage(scene.root(), {.name = name, .rect = {0, 0, kCanvasWidth, kCanvasHeight}, .color = look::kBackground});
+    Node& layer =
+        AddImage(scene.root(), {.name = name, .rect = {0, 0, kCanvasWidth, kCanvasHeight}, .color = look::kBackground});
     // The slides move the layer from here; a screen out of view waits just right of the canvas.
     layer.offset_x = in_view ? 0 : kCanvasWidth;
     return layer;
@@ -25,7 +26,8 @@ Node& SceneBuilder::add_back_button(Node& parent, const char* name) {
 
 Node& SceneBuilder::add_panel(Node& parent, const char* name, float card_height, bool shown) {
     Node& panel = AddNode(parent, {.name = name, .rect = {0, 0, kCanvasWidth, kCanvasHeight}, .active = shown});
-    Node& backdrop = AddImage(panel, {.name = "Backdrop", .rect = {0, 0, kCanvasWidth, kCanvasHeight}, .color = look::kBackdrop});
+    Node& backdrop =
+        AddImage(panel, {.name = "Backdrop", .rect = {0, 0, kCanvasWidth, kCanvasHeight}, .color = look::kBackdrop});
     // A button without handlers: taps on the dimmed area never reach the screen beneath.
     backdrop.button = engine::ui::Button{};
     return AddImage(panel, {.name = "Card",
@@ -42,7 +44,9 @@ Node& SceneBuilder::add_card_title(Node& card, float y) {
                           .weight = Text::Weight::Bold});
 }
 
-void SceneBuilder::keep_above_banner(Node& container) { above_banner.emplace_back(container.ref(), container.rect.height); }
+void SceneBuilder::keep_above_banner(Node& container) {
+    above_banner.emplace_back(container.ref(), container.rect.height);
+}
 
 void SceneBuilder::follow_banner() {
     // After every frame, before it is drawn: the scrolling lists end where the banner's strip
@@ -72,4 +76,4 @@ void SceneBuilder::bind(Node& control, const std::string& operation, const std::
     control.button->on_click.push_back(engine.registry().binding(operation, arguments, engine.log()));
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -46,15 +46,14 @@ engine::Result<engine::anim::Clip> ReadSlide(const engine::xml::Node& slide, con
     if (const std::string easing = slide.attribute("easing"); !easing.empty()) {
         const auto parsed = engine::anim::parse_easing(easing);
         if (!parsed) {
-            return engine::Error{where + ": easing \"" + easing +
-                                 "\" is not linear, ease-in, ease-out or ease-in-out"};
+            return engine::Error{where + ": easing \"" + easing + "\" is not linear, ease-in, ease-out or ease-in-out"};
         }
         clip.easing = *parsed;
     }
     return clip;
 }
 
-} // namespace
+}   // namespace
 
 engine::Result<SlideClips> TryParseSlides(std::string_view text, const std::string& label) {
     const std::string prefix = "slides file " + label;
@@ -66,8 +65,8 @@ engine::Result<SlideClips> TryParseSlides(std::string_view text, const std::stri
     for (const engine::xml::Node& slide : document.value().elements_named("slide")) {
         ++number;
         const std::string trigger = slide.attribute("trigger");
-        const std::string where = prefix + ": slide " + std::to_string(number) +
-                                  (trigger.empty() ? std::string() : " (\"" + trigger + "\")");
+        const std::string where =
+            prefix + ": slide " + std::to_string(number) + (trigger.empty() ? std::string() : " (\"" + trigger + "\")");
         if (trigger.empty()) return engine::Error{where + ": attribute \"trigger\" is missing"};
         if (clips.contains(trigger)) return engine::Error{where + ": a second slide for the same trigger"};
         auto clip = ReadSlide(slide, where);
@@ -88,4 +87,4 @@ engine::Result<SlideClips> TryLoadSlides(const std::filesystem::path& file) {
     return TryParseSlides(text.value(), file.string());
 }
 
-} // namespace emblem
+}   // namespace emblem

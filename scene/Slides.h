@@ -20,8 +20,8 @@
 namespace emblem {
 
 /// Every trigger the screen moves fire, on one animator or another.
-inline constexpr std::array<std::string_view, 12> kSlideTriggers = {
-    "QM", "EM", "ECCD", "QCCD", "QCCG", "ECCG", "ECLD", "QCLD", "QCLG", "ECLG", "EG", "QG"};
+inline constexpr std::array<std::string_view, 12> kSlideTriggers = {"QM",   "EM",   "ECCD", "QCCD", "QCCG", "ECCG",
+                                                                    "ECLD", "QCLD", "QCLG", "ECLG", "EG",   "QG"};
 
 using SlideClips = std::map<std::string, engine::anim::Clip, std::less<>>;
 
@@ -30,4 +30,4 @@ engine::Result<SlideClips> TryLoadSlides(const std::filesystem::path& file);
 /// The same on a text already read; `label` names it in messages.
 engine::Result<SlideClips> TryParseSlides(std::string_view text, const std::string& label);
 
-} // namespace emblem
+}   // namespace emblem

@@ -23,9 +23,9 @@ inline constexpr const char* kSettings = "ui/settings";
 inline constexpr const char* kScreenshot = "ui/screenshot";
 inline constexpr const char* kVideo = "ui/video";   // the rewarded ad
 inline constexpr const char* kStar = "ui/star";
-inline constexpr const char* kSlot = "ui/slot";     // an empty answer slot: a white box with a rim
+inline constexpr const char* kSlot = "ui/slot";   // an empty answer slot: a white box with a rim
 
 /// The prefix of the scene's own sprites (catalogue pictures are plain relative paths).
 inline constexpr const char* kPrefix = "ui/";
 
-} // namespace emblem::sprite
+}   // namespace emblem::sprite

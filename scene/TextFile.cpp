@@ -18,4 +18,4 @@ engine::Result<std::string> TryReadTextFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-} // namespace emblem
+}   // namespace emblem

@@ -10,4 +10,4 @@ namespace emblem {
 /// The file's whole content; the error says why it could not be read (without the path).
 engine::Result<std::string> TryReadTextFile(const std::filesystem::path& file);
 
-} // namespace emblem
+}   // namespace emblem

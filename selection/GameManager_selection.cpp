@@ -84,7 +84,7 @@ void RefreshOverall(const CategoryScreens& screen) {
     SetText(screen.overallText, std::to_string(sum) + " / " + std::to_string(screen.category.overallTotal));
 }
 
-} // namespace
+}   // namespace
 
 void GameManager::RefreshUIChoixNivClass() { RefreshLevelScreen(*this, Screens(false)); }
 void GameManager::RefreshUIChoixNivModes() { RefreshLevelScreen(*this, Screens(true)); }
@@ -105,7 +105,8 @@ int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Log
     for (std::size_t num = 0; num < list.size(); ++num) {
         engine::ui::Node& button = engine::ui::instantiate(*game.prefabLogoButton, *container);
         const bool found = prefs.get_int(flagPrefix + std::to_string(num)) != 0;
-        if (Image* picture = button.image_at(2)) picture->sprite = found ? list[num].spriteUnlock : list[num].spriteLock;
+        if (Image* picture = button.image_at(2))
+            picture->sprite = found ? list[num].spriteUnlock : list[num].spriteLock;
         if (Image* marker = button.image_at(4)) marker->enabled = found;
         ++made;
         button.name = std::to_string(num);
@@ -121,7 +122,7 @@ int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Log
     return made;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -139,8 +140,9 @@ void EnterGrid(GameManager& game, bool modes, std::int32_t levelIndex) {
         if (modes) game.engine().log().info("RETURN");
         return;
     }
-    const std::vector<Logos>* list =
-        levelIndex >= 0 && levelIndex < category.levels ? game.ListOf(category, category.NivActuOf(levelIndex)) : nullptr;
+    const std::vector<Logos>* list = levelIndex >= 0 && levelIndex < category.levels
+                                         ? game.ListOf(category, category.NivActuOf(levelIndex))
+                                         : nullptr;
     if (!list) {
         game.engine().log().warning(std::string(modes ? "EnterChoixLogoModes: no special-mode level index "
                                                       : "EnterChoixLogoClass: no classic level index ") +
@@ -184,7 +186,7 @@ void RefreshGridHeader(GameManager& game, bool modes, std::int32_t levelIndex) {
     SetText(screens.gridLevel, std::to_string(std::int64_t{levelIndex} + 1));
 }
 
-} // namespace
+}   // namespace
 
 void GameManager::EnterChoixLogoClass(std::int32_t value) { EnterGrid(*this, false, value); }
 void GameManager::EnterChoixLogoModes(std::int32_t value) { EnterGrid(*this, true, value); }
@@ -193,4 +195,4 @@ void GameManager::QuitGameRefreshLogoModes(std::int32_t value) { RebuildGridAfte
 void GameManager::RefreshTextChoixLogoClass(std::int32_t niv) { RefreshGridHeader(*this, false, niv); }
 void GameManager::RefreshTextChoixLogoModes(std::int32_t niv) { RefreshGridHeader(*this, true, niv); }
 
-} // namespace emblem
+}   // namespace emblem

@@ -30,8 +30,11 @@ Buffer Finish(Buffer sound, double peak) {
 // A soft wooden tick: two inharmonic modes of a small block and a short knock of noise.
 Buffer WoodenTick() {
     Buffer out = Silence(0.040);
-    AddTone(out, 0, {.frequency = 1150, .attack = 0.0008, .length = 0.040,
-                     .partials = {{1.0, 1.0, 0.008}, {2.76, 0.35, 0.004}, {5.4, 0.12, 0.002}}});
+    AddTone(out, 0,
+            {.frequency = 1150,
+             .attack = 0.0008,
+             .length = 0.040,
+             .partials = {{1.0, 1.0, 0.008}, {2.76, 0.35, 0.004}, {5.4, 0.12, 0.002}}});
     AddNoise(out, 0, 0.012, 1800, 2.5, 0.5, 0.002, 0x1234567u);
     return Finish(std::move(out), kClickPeak);
 }
@@ -39,25 +42,40 @@ Buffer WoodenTick() {
 // A bubble pop: a round sine whose pitch rises fast while it fades.
 Buffer BubblePop() {
     Buffer out = Silence(0.050);
-    AddTone(out, 0, {.frequency = 480, .glide = 24, .attack = 0.003, .length = 0.050,
-                     .partials = {{1.0, 1.0, 0.014}, {2.0, 0.12, 0.008}}});
+    AddTone(out, 0,
+            {.frequency = 480,
+             .glide = 24,
+             .attack = 0.003,
+             .length = 0.050,
+             .partials = {{1.0, 1.0, 0.014}, {2.0, 0.12, 0.008}}});
     return Finish(std::move(out), kClickPeak);
 }
 
 // A bright tap: high, quick partials over a tiny click of high noise.
 Buffer BrightTap() {
     Buffer out = Silence(0.035);
-    AddTone(out, 0, {.frequency = 2500, .attack = 0.0005, .length = 0.035,
-                     .partials = {{1.0, 1.0, 0.006}, {1.5, 0.45, 0.004}, {2.41, 0.2, 0.0025}}});
+    AddTone(out, 0,
+            {.frequency = 2500,
+             .attack = 0.0005,
+             .length = 0.035,
+             .partials = {{1.0, 1.0, 0.006}, {1.5, 0.45, 0.004}, {2.41, 0.2, 0.0025}}});
     AddNoise(out, 0, 0.006, 5200, 1.2, 0.35, 0.0012, 0x9e3779b9u);
     return Finish(std::move(out), kClickPeak);
 }
 
 // A bell: slightly stretched partials, the high ones dying first.
 Tone Bell(int note, double length, double gain) {
-    return {.frequency = Midi(note), .attack = 0.003, .release = 0.05, .length = length, .gain = gain,
-            .partials = {{1.0, 1.0, 0.55}, {2.0, 0.45, 0.30}, {3.01, 0.22, 0.18}, {4.2, 0.14, 0.10},
-                         {5.43, 0.08, 0.06}, {1.003, 0.35, 0.7}}};
+    return {.frequency = Midi(note),
+            .attack = 0.003,
+            .release = 0.05,
+            .length = length,
+            .gain = gain,
+            .partials = {{1.0, 1.0, 0.55},
+                         {2.0, 0.45, 0.30},
+                         {3.01, 0.22, 0.18},
+                         {4.2, 0.14, 0.10},
+                         {5.43, 0.08, 0.06},
+                         {1.003, 0.35, 0.7}}};
 }
 
 // The win jingle: a rising C major arpeggio of bells closing on a bright chord.
@@ -86,12 +104,22 @@ Buffer MusicLoop() {
     for (std::size_t c = 0; c < chords.size(); ++c) {
         const double start = static_cast<double>(c) * kChord;
         for (int note : chords[c])
-            AddTone(out, start, {.frequency = Midi(note), .attack = 0.35, .release = 0.5, .length = kChord + 0.5,
-                                 .gain = 0.12, .partials = {{1.0, 1.0, 3.0}, {2.0, 0.25, 1.2}, {3.0, 0.06, 0.6}}},
+            AddTone(out, start,
+                    {.frequency = Midi(note),
+                     .attack = 0.35,
+                     .release = 0.5,
+                     .length = kChord + 0.5,
+                     .gain = 0.12,
+                     .partials = {{1.0, 1.0, 3.0}, {2.0, 0.25, 1.2}, {3.0, 0.06, 0.6}}},
                     Wrap::Yes);
         for (double beat : {0.0, 1.0})
-            AddTone(out, start + beat, {.frequency = Midi(bass[c]), .attack = 0.02, .release = 0.2, .length = 0.95,
-                                        .gain = 0.28, .partials = {{1.0, 1.0, 0.7}, {2.0, 0.3, 0.3}}},
+            AddTone(out, start + beat,
+                    {.frequency = Midi(bass[c]),
+                     .attack = 0.02,
+                     .release = 0.2,
+                     .length = 0.95,
+                     .gain = 0.28,
+                     .partials = {{1.0, 1.0, 0.7}, {2.0, 0.3, 0.3}}},
                     Wrap::Yes);
     }
 
@@ -103,9 +131,13 @@ Buffer MusicLoop() {
                            {16, 1, 76}, {17, 1, 79}, {18, 2, 84}, {20, 1, 83}, {21, 1, 79}, {22, 2, 76},
                            {24, 1, 77}, {25, 1, 76}, {26, 2, 72}, {28, 1, 74}, {29, 1, 67}, {30, 2, 71}};
     for (const Note& note : melody)
-        AddTone(out, note.step * kStep, {.frequency = Midi(note.midi), .attack = 0.012, .release = 0.12,
-                                         .length = note.steps * kStep + 0.25, .gain = 0.3,
-                                         .partials = {{1.0, 1.0, 0.9}, {2.0, 0.22, 0.35}, {3.0, 0.07, 0.15}}},
+        AddTone(out, note.step * kStep,
+                {.frequency = Midi(note.midi),
+                 .attack = 0.012,
+                 .release = 0.12,
+                 .length = note.steps * kStep + 0.25,
+                 .gain = 0.3,
+                 .partials = {{1.0, 1.0, 0.9}, {2.0, 0.22, 0.35}, {3.0, 0.07, 0.15}}},
                 Wrap::Yes);
 
     RemoveMean(out);
@@ -113,8 +145,8 @@ Buffer MusicLoop() {
     return out;
 }
 
-} // namespace
-} // namespace synth
+}   // namespace
+}   // namespace synth
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -35,7 +35,7 @@ struct Noise {
     }
 };
 
-} // namespace
+}   // namespace
 
 void AddTone(Buffer& out, double start, const Tone& tone, Wrap wrap) {
     if (out.empty()) return;
@@ -114,12 +114,8 @@ void Normalise(Buffer& out, double peak) {
     for (double& sample : out) sample *= peak / largest;
 }
 
-double Midi(int note) {
-    return 440.0 * std::exp2((note - 69) / 12.0);
-}
+double Midi(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
-Buffer Silence(double seconds) {
-    return Buffer(Samples(seconds), 0.0);
-}
+Buffer Silence(double seconds) { return Buffer(Samples(seconds), 0.0); }
 
-} // namespace synth
+}   // namespace synth

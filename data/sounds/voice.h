@@ -49,4 +49,4 @@ double Midi(int note);
 /// A buffer of `seconds` of silence.
 Buffer Silence(double seconds);
 
-} // namespace synth
+}   // namespace synth

@@ -15,7 +15,7 @@ void Put(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-} // namespace
+}   // namespace
 
 bool WriteWav(const std::filesystem::path& file, const std::vector<double>& samples) {
     constexpr std::uint32_t kChannels = 1;
@@ -46,4 +46,4 @@ bool WriteWav(const std::filesystem::path& file, const std::vector<double>& samp
     return static_cast<bool>(stream);
 }
 
-} // namespace synth
+}   // namespace synth

@@ -11,4 +11,4 @@ inline constexpr int kSampleRate = 44100;
 /// Returns false when the file cannot be written.
 bool WriteWav(const std::filesystem::path& file, const std::vector<double>& samples);
 
-} // namespace synth
+}   // namespace synth

@@ -48,7 +48,8 @@ public:
     void load_rewarded(const std::string&, const AdRequest&, RewardedLoaded on_loaded) override {
         later([on_loaded = std::move(on_loaded)] { on_loaded(nullptr, kNoProvider); });
     }
-    void request_consent_info_update(const ConsentRequestParameters&, std::function<void(MaybeError)> on_updated) override {
+    void request_consent_info_update(const ConsentRequestParameters&,
+                                     std::function<void(MaybeError)> on_updated) override {
         later([on_updated = std::move(on_updated)] { on_updated(std::nullopt); });
     }
     bool is_consent_form_available() const override { return false; }
@@ -75,8 +76,8 @@ private:
     std::vector<std::function<void()>> queued_;
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<Sdk> make_null_sdk() { return std::make_unique<NullSdk>(); }
 
-} // namespace engine::ads
+}   // namespace engine::ads

@@ -101,8 +101,6 @@ bool Animators::busy() const {
                        [](const auto& animator) { return animator->playing() || animator->has_pending_; });
 }
 
-std::vector<std::string> Animators::take_fired() {
-    return std::exchange(fired_, {});
-}
+std::vector<std::string> Animators::take_fired() { return std::exchange(fired_, {}); }
 
-} // namespace engine::anim
+}   // namespace engine::anim

@@ -21,9 +21,7 @@ void Source::stop() {
     if (audio_) audio_->stopped(*this);
 }
 
-std::vector<std::string> Source::take_started() {
-    return std::exchange(started_, {});
-}
+std::vector<std::string> Source::take_started() { return std::exchange(started_, {}); }
 
 Audio::~Audio() {
     // The output goes first so that it never sees a source that is already gone.
@@ -42,9 +40,7 @@ const std::filesystem::path* Audio::clip_file(const std::string& name) const {
     return found == clips_.end() ? nullptr : &found->second;
 }
 
-void Audio::set_output(std::unique_ptr<Output> output) {
-    output_ = std::move(output);
-}
+void Audio::set_output(std::unique_ptr<Output> output) { output_ = std::move(output); }
 
 void Audio::update() {
     if (!output_) return;
@@ -61,4 +57,4 @@ void Audio::stopped(Source& source) {
     if (output_) output_->stop(source);
 }
 
-} // namespace engine::audio
+}   // namespace engine::audio

@@ -16,12 +16,8 @@ void Device::open_url(const std::string& url) {
     if (url_opener_) url_opener_(url);
 }
 
-std::vector<std::string> Device::take_opened_urls() {
-    return std::exchange(opened_urls_, {});
-}
+std::vector<std::string> Device::take_opened_urls() { return std::exchange(opened_urls_, {}); }
 
-std::optional<std::string> Device::take_capture_request() {
-    return std::exchange(capture_request_, std::nullopt);
-}
+std::optional<std::string> Device::take_capture_request() { return std::exchange(capture_request_, std::nullopt); }
 
-} // namespace engine
+}   // namespace engine

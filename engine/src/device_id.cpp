@@ -16,7 +16,7 @@ bool well_formed(const std::string& id) {
     }
     return true;
 }
-} // namespace
+}   // namespace
 
 std::filesystem::path device_id_file(const std::filesystem::path& store) {
     return std::filesystem::path(store.string() + ".device");
@@ -46,4 +46,4 @@ Result<std::string> try_load_device_id(const std::filesystem::path& store) {
     return id.release();
 }
 
-} // namespace engine
+}   // namespace engine

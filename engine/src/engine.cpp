@@ -86,4 +86,4 @@ void Engine::say_notices() {
     }
 }
 
-} // namespace engine
+}   // namespace engine

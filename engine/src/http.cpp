@@ -35,7 +35,8 @@ std::optional<PictureSize> jpeg_size(std::string_view bytes) {
             continue;
         }
         const std::uint32_t length = big_endian16(bytes, at + 2);
-        const bool start_of_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool start_of_frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (start_of_frame) {
             const PictureSize size{big_endian16(bytes, at + 7), big_endian16(bytes, at + 5)};
             if (size.width == 0 || size.height == 0) return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<PictureSize> jpeg_size(std::string_view bytes) {
     return std::nullopt;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<PictureSize> picture_size(std::string_view bytes) {
     static constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
@@ -56,7 +57,8 @@ std::optional<PictureSize> picture_size(std::string_view bytes) {
         if (size.width == 0 || size.height == 0) return std::nullopt;
         return size;
     }
-    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
+    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xD8) {
         return jpeg_size(bytes);
     }
     return std::nullopt;
@@ -94,7 +96,8 @@ void Transfer::finish(Outcome outcome, int status, std::string error, std::strin
 
 void OfflineBackend::poll(double) {
     for (const auto& weak : std::exchange(pending_, {})) {
-        if (auto transfer = weak.lock()) transfer->finish(Outcome::ConnectionError, 0, "offline: online play is off", "");
+        if (auto transfer = weak.lock())
+            transfer->finish(Outcome::ConnectionError, 0, "offline: online play is off", "");
     }
 }
 
@@ -145,10 +148,10 @@ bool is_web_address(std::string_view address) {
     });
 }
 
-} // namespace engine::http
+}   // namespace engine::http
 
 namespace engine {
 detail::WaitAwaiter wait_for(std::shared_ptr<http::Transfer> transfer) {
     return wait_until([transfer = std::move(transfer)] { return !transfer || transfer->done(); });
 }
-} // namespace engine
+}   // namespace engine

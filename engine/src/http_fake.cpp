@@ -80,4 +80,4 @@ std::size_t FakeBackend::in_flight() const {
     return std::count_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.transfer.expired(); });
 }
 
-} // namespace engine::http
+}   // namespace engine::http

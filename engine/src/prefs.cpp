@@ -25,4 +25,4 @@ std::filesystem::path default_data_folder() {
     return base / ".local" / "share" / "emblem";
 }
 
-} // namespace engine
+}   // namespace engine

@@ -10,9 +10,7 @@ namespace engine {
 
 namespace detail {
 namespace {
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string quoted(std::string_view word) {
     // NOTE: built by appending; `"\"" + std::string(word)` trips a false -Wrestrict in g++ 12.
@@ -23,7 +21,7 @@ std::string quoted(std::string_view word) {
     text += '"';
     return text;
 }
-} // namespace
+}   // namespace
 
 std::string_view next_word(std::string_view& rest) {
     std::size_t start = 0;
@@ -71,7 +69,7 @@ Result<const void*> find_list(const Registry& registry, std::string_view qualifi
     if (!list || list->type != type) return Error{std::string(qualified) + " is not a list of that kind"};
     return list->address;
 }
-} // namespace detail
+}   // namespace detail
 
 namespace {
 struct Qualified {
@@ -84,7 +82,7 @@ std::optional<Qualified> split(std::string_view qualified) {
     if (dot == std::string_view::npos) return std::nullopt;
     return Qualified{qualified.substr(0, dot), qualified.substr(dot + 1)};
 }
-} // namespace
+}   // namespace
 
 const FieldRef* ClassInfo::find_field(std::string_view field_name) const {
     auto found = fields_.find(field_name);
@@ -140,4 +138,4 @@ std::function<void()> Registry::binding(std::string qualified, std::string argum
     };
 }
 
-} // namespace engine
+}   // namespace engine

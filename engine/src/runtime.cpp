@@ -154,4 +154,4 @@ void Runtime::compact() {
     std::erase(objects_, nullptr);
 }
 
-} // namespace engine
+}   // namespace engine

@@ -20,7 +20,7 @@ std::function<bool()> from_next_frame(Runtime& runtime, std::function<bool()> te
 // NOTE: frame times are sums of 1/90 s steps, which drift by a few ulps; without a tolerance
 // a 2-second wait would slip to frame 181.
 constexpr double kTimeTolerance = 1e-6;
-} // namespace
+}   // namespace
 
 void Task::promise_type::unhandled_exception() noexcept {
     // The game does not use exceptions; one escaping a task is a defect, so stop loudly.
@@ -52,7 +52,7 @@ void WaitAwaiter::await_suspend(Task::Handle handle) {
     assert(runtime && "a task waits before it was started with start_task");
     handle.promise().ready_to_resume = from_next_frame(*runtime, make_condition(*runtime));
 }
-} // namespace detail
+}   // namespace detail
 
 detail::WaitAwaiter wait_seconds(double seconds) {
     return {[seconds](Runtime& runtime) -> std::function<bool()> {
@@ -70,4 +70,4 @@ detail::WaitAwaiter next_frame() {
     return {[](Runtime&) -> std::function<bool()> { return [] { return true; }; }};
 }
 
-} // namespace engine
+}   // namespace engine

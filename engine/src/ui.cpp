@@ -24,7 +24,7 @@ Node* find_image(Node& node, int& remaining) {
     }
     return nullptr;
 }
-} // namespace
+}   // namespace
 
 Node* NodeRef::operator->() const {
     Node* node = get();
@@ -32,15 +32,11 @@ Node* NodeRef::operator->() const {
     return node;
 }
 
-Node& NodeRef::operator*() const {
-    return *operator->();
-}
+Node& NodeRef::operator*() const { return *operator->(); }
 
 Node::Node(std::string name) : name(std::move(name)), life_(std::make_shared<detail::Life>(detail::Life{this})) {}
 
-Node::~Node() {
-    life_->node = nullptr;
-}
+Node::~Node() { life_->node = nullptr; }
 
 Node& Node::add_child(std::unique_ptr<Node> child) {
     assert(child && "add_child needs an object");
@@ -50,9 +46,7 @@ Node& Node::add_child(std::unique_ptr<Node> child) {
     return *children_.back();
 }
 
-Node& Node::add_child(std::string child_name) {
-    return add_child(std::make_unique<Node>(std::move(child_name)));
-}
+Node& Node::add_child(std::string child_name) { return add_child(std::make_unique<Node>(std::move(child_name))); }
 
 Node* Node::find_child(std::string_view child_name) const {
     for (const auto& child : children_) {
@@ -105,9 +99,7 @@ std::unique_ptr<Node> clone(const Node& original) {
     return copy;
 }
 
-Node& instantiate(const Node& original, Node& container) {
-    return container.add_child(clone(original));
-}
+Node& instantiate(const Node& original, Node& container) { return container.add_child(clone(original)); }
 
 // Both functions below blank the Life block of every object they destroy: the block is shared
 // with each NodeRef, so the references read as no object at once, while the memory itself
@@ -134,7 +126,8 @@ void destroy(Node& node) {
         for (const auto& child : target.children_) self(self, *child);
     };
     auto& siblings = node.parent_->children_;
-    auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == &node; });
+    auto found =
+        std::find_if(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == &node; });
     assert(found != siblings.end() && "destroy: the object is not among its parent's children");
     if (found == siblings.end()) return;
     std::unique_ptr<Node> owned = std::move(*found);
@@ -159,7 +152,7 @@ Node* top_modal_below(Node& node) {
     }
     return node.modal ? &node : nullptr;
 }
-} // namespace
+}   // namespace
 
 Node* top_modal(Node& root) { return root.active_in_hierarchy() ? top_modal_below(root) : nullptr; }
 
@@ -202,4 +195,4 @@ std::optional<Color> parse_color(std::string_view hex) {
     return Color{channels[0], channels[1], channels[2], channels[3]};
 }
 
-} // namespace engine::ui
+}   // namespace engine::ui

@@ -19,7 +19,8 @@ void place_children(Node& container) {
     switch (layout.kind) {
     case Layout::Kind::None:
         for (const auto& child : children) {
-            child->placed = at(area.x + child->rect.x, top + child->rect.y, child->rect.width, child->rect.height, *child);
+            child->placed =
+                at(area.x + child->rect.x, top + child->rect.y, child->rect.width, child->rect.height, *child);
         }
         break;
     case Layout::Kind::Row: {
@@ -54,9 +55,9 @@ void place_children(Node& container) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             const int column = static_cast<int>(i) % columns;
             const int row = static_cast<int>(i) / columns;
-            children[i]->placed = at(left + static_cast<float>(column) * step_x,
-                                     top + layout.padding + static_cast<float>(row) * step_y, layout.cell_width,
-                                     layout.cell_height, *children[i]);
+            children[i]->placed =
+                at(left + static_cast<float>(column) * step_x, top + layout.padding + static_cast<float>(row) * step_y,
+                   layout.cell_width, layout.cell_height, *children[i]);
         }
         break;
     }
@@ -77,7 +78,7 @@ Node* hit(Node& node, float x, float y) {
     if (node.button && node.button->interactable && node.placed.contains(x, y)) return &node;
     return nullptr;
 }
-} // namespace
+}   // namespace
 
 void update_layout(Node& root, Rect area) {
     root.placed = at(area.x, area.y, area.width, area.height, root);
@@ -90,4 +91,4 @@ Node* hit_test(Node& root, float x, float y) {
     return hit(root, x, y);
 }
 
-} // namespace engine::ui
+}   // namespace engine::ui

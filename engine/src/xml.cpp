@@ -37,7 +37,7 @@ std::string position(std::string_view text, std::ptrdiff_t offset) {
     const std::size_t column = last_break == std::string_view::npos ? end + 1 : end - last_break;
     return std::to_string(line) + ":" + std::to_string(column);
 }
-} // namespace
+}   // namespace
 
 struct Document::Impl {
     pugi::xml_document document;
@@ -53,7 +53,8 @@ Result<Document> Document::try_parse(std::string_view text) {
     // Comments are kept as nodes (they show up among children()), and inner_text skips them.
     // Blank-only text is text too: a key may hold a single blank, and "x" " " "y" joins to "x y".
     const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result = parsed.impl_->document.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        parsed.impl_->document.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
     if (!result) return Error{position(text, result.offset) + ": " + result.description()};
     return parsed;
 }
@@ -85,9 +86,7 @@ std::string Node::name() const {
     return node.type() == pugi::node_element ? node.name() : std::string();
 }
 
-bool Node::is_element() const {
-    return as_pugi(node_).type() == pugi::node_element;
-}
+bool Node::is_element() const { return as_pugi(node_).type() == pugi::node_element; }
 
 std::string Node::inner_text() const {
     const pugi::xml_node node = as_pugi(node_);
@@ -108,4 +107,4 @@ std::string Node::attribute(std::string_view attribute_name) const {
     return as_pugi(node_).attribute(wanted.c_str()).value();
 }
 
-} // namespace engine::xml
+}   // namespace engine::xml

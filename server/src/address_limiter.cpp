@@ -35,4 +35,4 @@ int AddressLimiter::take(const std::string& address, std::chrono::steady_clock::
     return std::max(1, static_cast<int>(std::ceil((1 - bucket.tokens) / limit_.per_second)));
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

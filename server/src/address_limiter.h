@@ -34,4 +34,4 @@ private:
     std::array<Shard, kShards> shards_;
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

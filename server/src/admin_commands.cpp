@@ -50,7 +50,8 @@ public:
         : client_(std::move(client)), key_(std::move(key)), out_(out), err_(err) {}
 
     // Sends one admin request; prints the failure and returns nullopt unless 2xx.
-    std::optional<json::value> call(const std::string& method, const std::string& target, const json::value* body = nullptr) {
+    std::optional<json::value> call(const std::string& method, const std::string& target,
+                                    const json::value* body = nullptr) {
         auto answer = client_.request(method, target, body ? json::serialize(*body) : std::string(),
                                       {{"Authorization", "Bearer " + key_}}, std::chrono::seconds(60));
         if (!answer) {
@@ -62,10 +63,12 @@ public:
             boost::system::error_code error;
             const json::value parsed = json::parse(result.body, error);
             if (!error && parsed.is_object() && parsed.get_object().contains("error"))
-                err_ << "emblem-admin: " << result.status << " " << json::value_to<std::string>(parsed.at("error")) << ": "
-                     << (parsed.get_object().contains("message") ? json::value_to<std::string>(parsed.at("message")) : "") << "\n";
-            else
-                err_ << "emblem-admin: " << result.status << " " << result.body << "\n";
+                err_ << "emblem-admin: " << result.status << " " << json::value_to<std::string>(parsed.at("error"))
+                     << ": "
+                     << (parsed.get_object().contains("message") ? json::value_to<std::string>(parsed.at("message"))
+                                                                 : "")
+                     << "\n";
+            else err_ << "emblem-admin: " << result.status << " " << result.body << "\n";
             return std::nullopt;
         }
         if (result.body.empty()) return json::value(nullptr);
@@ -198,7 +201,8 @@ int seed_counters(Admin& admin, const std::vector<std::string>& words) {
     // A few thousand paths per call keep each request under the body limit.
     for (std::size_t start = 0; start < paths.value().size(); start += 1000) {
         json::array chunk;
-        for (std::size_t i = start; i < std::min(paths.value().size(), start + 1000); ++i) chunk.emplace_back(paths.value()[i]);
+        for (std::size_t i = start; i < std::min(paths.value().size(), start + 1000); ++i)
+            chunk.emplace_back(paths.value()[i]);
         const json::value body = json::object{{"paths", std::move(chunk)}, {"value", value}};
         auto answer = admin.call("POST", "/v1/admin/counters/seed", &body);
         if (!answer) return 1;
@@ -244,8 +248,9 @@ int ads(Admin& admin, const std::vector<std::string>& words) {
         for (const auto& item : answer->at("ads").as_array()) {
             const auto& ad = item.as_object();
             admin.out() << text_of(ad.at("ad_id")) << " " << text_of(ad.at("unit")) << " " << text_of(ad.at("format"))
-                        << (ad.at("active").as_bool() ? "" : " (removed)") << " impressions=" << text_of(ad.at("impressions"))
-                        << " clicks=" << text_of(ad.at("clicks")) << " rewards=" << text_of(ad.at("rewards"));
+                        << (ad.at("active").as_bool() ? "" : " (removed)")
+                        << " impressions=" << text_of(ad.at("impressions")) << " clicks=" << text_of(ad.at("clicks"))
+                        << " rewards=" << text_of(ad.at("rewards"));
             if (words[1] == "list")
                 admin.out() << " image=" << text_of(ad.at("image_url")) << " click=" << text_of(ad.at("click_url"))
                             << " seconds=" << text_of(ad.at("seconds")) << " keyword=" << text_of(ad.at("keyword"));
@@ -262,7 +267,9 @@ int ads(Admin& admin, const std::vector<std::string>& words) {
     auto options = options_of(words, 2, {"--unit", "--format", "--image-url", "--click-url", "--seconds", "--keyword"});
     for (const char* needed : {"--unit", "--format", "--image-url", "--click-url"})
         if (!options.count(needed)) throw Usage{std::string("ads add needs ") + needed};
-    json::object body{{"unit", options["--unit"]}, {"format", options["--format"]}, {"image_url", options["--image-url"]},
+    json::object body{{"unit", options["--unit"]},
+                      {"format", options["--format"]},
+                      {"image_url", options["--image-url"]},
                       {"click_url", options["--click-url"]}};
     if (options.count("--seconds")) body["seconds"] = std::stoll(options["--seconds"]);
     if (options.count("--keyword")) body["keyword"] = options["--keyword"];
@@ -282,7 +289,7 @@ int statistic(Admin& admin, const std::vector<std::string>& words) {
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int run_admin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     std::string server = std::getenv("EMBLEM_SERVER_URL") ? std::getenv("EMBLEM_SERVER_URL") : "http://127.0.0.1:8750";
@@ -295,7 +302,8 @@ int run_admin(const std::vector<std::string>& arguments, std::ostream& out, std:
                 out << admin_usage();
                 return 0;
             }
-            if (option == "--admin-key") throw Usage{"the key is not taken on the command line: use --admin-key-file or EMBLEM_ADMIN_KEY"};
+            if (option == "--admin-key")
+                throw Usage{"the key is not taken on the command line: use --admin-key-file or EMBLEM_ADMIN_KEY"};
             if (at + 1 >= arguments.size()) throw Usage{option + " needs a value"};
             if (option == "--server") server = arguments[at + 1];
             else if (option == "--admin-key-file") key_file = arguments[at + 1];
@@ -334,4 +342,4 @@ int run_admin(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -11,4 +11,4 @@ namespace emblem::server {
 int run_admin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 std::string admin_usage();
 
-} // namespace emblem::server
+}   // namespace emblem::server

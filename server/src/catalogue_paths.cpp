@@ -25,9 +25,11 @@ engine::Result<std::vector<std::string>> catalogue_counter_paths_of_text(const s
     for (const auto& category : categories) {
         const std::string where = category.name;
         const json::value* object = root.get_object().if_contains(category.name);
-        if (!object || !object->is_object()) return engine::Error{"catalogue: " + where + " is missing or not an object"};
+        if (!object || !object->is_object())
+            return engine::Error{"catalogue: " + where + " is missing or not an object"};
         const json::value* levels = object->get_object().if_contains("levels");
-        if (!levels || !levels->is_array()) return engine::Error{"catalogue: " + where + ".levels is missing or not an array"};
+        if (!levels || !levels->is_array())
+            return engine::Error{"catalogue: " + where + ".levels is missing or not an array"};
         const auto count = static_cast<std::size_t>(category.category.levels);
         if (levels->get_array().size() != count)
             return engine::Error{"catalogue: " + where + ".levels holds " + std::to_string(levels->get_array().size()) +
@@ -36,7 +38,8 @@ engine::Result<std::vector<std::string>> catalogue_counter_paths_of_text(const s
             const json::value& entry = levels->get_array()[level];
             const json::value* logos = entry.is_object() ? entry.get_object().if_contains("logos") : nullptr;
             if (!logos || !logos->is_array())
-                return engine::Error{"catalogue: " + where + " level " + std::to_string(level + 1) + ": logos is missing or not an array"};
+                return engine::Error{"catalogue: " + where + " level " + std::to_string(level + 1) +
+                                     ": logos is missing or not an array"};
             for (std::size_t index = 0; index < logos->get_array().size(); ++index) {
                 paths.push_back(keys::CounterPath(category.category, static_cast<std::int64_t>(level) + 1,
                                                   static_cast<std::int64_t>(index)));
@@ -56,4 +59,4 @@ engine::Result<std::vector<std::string>> catalogue_counter_paths(const std::file
     return paths;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

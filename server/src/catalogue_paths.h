@@ -13,4 +13,4 @@ namespace emblem::server {
 engine::Result<std::vector<std::string>> catalogue_counter_paths_of_text(const std::string& text);
 engine::Result<std::vector<std::string>> catalogue_counter_paths(const std::filesystem::path& file);
 
-} // namespace emblem::server
+}   // namespace emblem::server

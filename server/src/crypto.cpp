@@ -30,7 +30,7 @@ std::string hex(std::string_view bytes, const char* digits) {
     return text;
 }
 
-} // namespace
+}   // namespace
 
 std::string to_hex(std::string_view bytes) { return hex(bytes, "0123456789abcdef"); }
 std::string to_upper_hex(std::string_view bytes) { return hex(bytes, "0123456789ABCDEF"); }
@@ -68,4 +68,4 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
     return CRYPTO_memcmp(left, right, length) == 0;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

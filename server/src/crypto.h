@@ -21,4 +21,4 @@ std::string sha256_hex(std::string_view text);
 /// Whether two secrets are equal, in a time that depends on neither of them.
 bool constant_time_equal(std::string_view a, std::string_view b);
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -33,7 +33,8 @@ engine::Result<HttpClient> HttpClient::try_make(const std::string& base_url) {
         client.host_ = rest;
         client.port_ = "80";
     }
-    if (client.host_.size() >= 2 && client.host_.front() == '[') client.host_ = client.host_.substr(1, client.host_.size() - 2);
+    if (client.host_.size() >= 2 && client.host_.front() == '[')
+        client.host_ = client.host_.substr(1, client.host_.size() - 2);
     if (client.host_.empty()) return engine::Error{"the server address has no host"};
     client.connection_ = std::make_unique<Connection>();
     return client;
@@ -43,7 +44,8 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
-engine::Result<HttpAnswer> HttpClient::request(const std::string& method, const std::string& target, const std::string& body,
+engine::Result<HttpAnswer> HttpClient::request(const std::string& method, const std::string& target,
+                                               const std::string& body,
                                                const std::vector<std::pair<std::string, std::string>>& headers,
                                                std::chrono::milliseconds timeout) {
     http::request<http::string_body> message{http::string_to_verb(method), prefix_ + target, 11};
@@ -79,12 +81,14 @@ engine::Result<HttpAnswer> HttpClient::request(const std::string& method, const 
         connection.stream->expires_after(timeout);
         http::response_parser<http::string_body> parser;
         parser.body_limit(64 * 1024 * 1024);
-        parser.skip(method == "HEAD");  // the answer to HEAD has a length but no body
-        http::async_write(*connection.stream, message, [&error](beast::error_code result, std::size_t) { error = result; });
+        parser.skip(method == "HEAD");   // the answer to HEAD has a length but no body
+        http::async_write(*connection.stream, message,
+                          [&error](beast::error_code result, std::size_t) { error = result; });
         connection.context.restart();
         connection.context.run();
         if (!error) {
-            http::async_read(*connection.stream, connection.buffer, parser, [&error](beast::error_code result, std::size_t) { error = result; });
+            http::async_read(*connection.stream, connection.buffer, parser,
+                             [&error](beast::error_code result, std::size_t) { error = result; });
             connection.context.restart();
             connection.context.run();
         }
@@ -112,4 +116,4 @@ engine::Result<HttpAnswer> HttpClient::request(const std::string& method, const 
     return engine::Error{"no answer from " + host_ + ":" + port_};
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

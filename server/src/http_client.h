@@ -14,7 +14,7 @@ namespace emblem::server {
 struct HttpAnswer {
     int status = 0;
     std::string body;
-    std::map<std::string, std::string> headers;  // names in lower case
+    std::map<std::string, std::string> headers;   // names in lower case
 };
 
 class HttpClient {
@@ -26,7 +26,8 @@ public:
     ~HttpClient();
 
     /// Sends one request and waits for its answer (at most `timeout`).
-    engine::Result<HttpAnswer> request(const std::string& method, const std::string& target, const std::string& body = {},
+    engine::Result<HttpAnswer> request(const std::string& method, const std::string& target,
+                                       const std::string& body = {},
                                        const std::vector<std::pair<std::string, std::string>>& headers = {},
                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -37,4 +38,4 @@ private:
     std::unique_ptr<Connection> connection_;
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

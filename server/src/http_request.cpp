@@ -19,7 +19,7 @@ Method method_of(http::verb verb) {
     }
 }
 
-} // namespace
+}   // namespace
 
 void limit_parser(RequestParser& parser) {
     parser.header_limit(kMaxHeaderBytes);
@@ -38,4 +38,4 @@ Request request_of(ParsedRequest&& message, std::string client_address) {
     return request;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

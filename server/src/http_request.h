@@ -21,4 +21,4 @@ void limit_parser(RequestParser& parser);
 /// The routes' view of a parsed request that came from `client_address`.
 Request request_of(ParsedRequest&& message, std::string client_address);
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -44,7 +44,7 @@ public:
     /// Closes the connection if it waits for a request (called on the stop, from any thread).
     void close_if_idle() {
         auto self = weak_from_this().lock();
-        if (!self) return;  // going away already
+        if (!self) return;   // going away already
         net::post(stream_.get_executor(), [self] {
             if (!self->busy_) self->stream_.socket().close();
         });
@@ -60,23 +60,24 @@ private:
             return read_header();
         }
         stream_.expires_after(std::chrono::seconds(server_.settings().idle_timeout_seconds));
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-            if (error) return self->close();
-            self->buffer_.commit(bytes);
-            // NOTE: from its first byte a request is under way: a stop must let it finish, or a
-            // write it makes could be committed and never answered.
-            self->busy_ = true;
-            self->read_header();
-        });
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                    if (error) return self->close();
+                                    self->buffer_.commit(bytes);
+                                    // NOTE: from its first byte a request is under way: a stop must let it finish, or a
+                                    // write it makes could be committed and never answered.
+                                    self->busy_ = true;
+                                    self->read_header();
+                                });
     }
 
     void read_header() {
         parser_.emplace();
         limit_parser(*parser_);
         stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
-        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            self->on_header(error);
-        });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_header(error); });
     }
 
     void on_header(beast::error_code error) {
@@ -89,10 +90,11 @@ private:
         if (beast::iequals(header[http::field::expect], "100-continue")) {
             // Clients that ask first (curl does for larger bodies) wait for this line.
             auto line = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
-            return net::async_write(stream_, net::buffer(*line), [self = shared_from_this(), line](beast::error_code error, std::size_t) {
-                if (error) return self->close();
-                self->read_body();
-            });
+            return net::async_write(stream_, net::buffer(*line),
+                                    [self = shared_from_this(), line](beast::error_code error, std::size_t) {
+                                        if (error) return self->close();
+                                        self->read_body();
+                                    });
         }
         read_body();
     }
@@ -110,10 +112,10 @@ private:
             return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
         if (error == http::error::header_limit)
             return answer_and_close(Router::error_answer(431, "header_too_large", "the request header is over 8 KiB"));
-        if (error.category() == beast::error_code(http::error::bad_method).category() && error != http::error::end_of_stream &&
-            error != http::error::partial_message)
+        if (error.category() == beast::error_code(http::error::bad_method).category() &&
+            error != http::error::end_of_stream && error != http::error::partial_message)
             return answer_and_close(Router::error_answer(400, "bad_request", "malformed HTTP request"));
-        close();  // the peer went away, or the time ran out
+        close();   // the peer went away, or the time ran out
     }
 
     void on_request() {
@@ -144,11 +146,12 @@ private:
         message.keep_alive(keep_alive);
         auto owned = std::make_shared<http::response<Body>>(std::move(message));
         stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
-        http::async_write(stream_, *owned, [self = shared_from_this(), owned, keep_alive](beast::error_code error, std::size_t) {
-            if (error || !keep_alive) return self->close();
-            self->busy_ = false;
-            self->wait_for_request();
-        });
+        http::async_write(stream_, *owned,
+                          [self = shared_from_this(), owned, keep_alive](beast::error_code error, std::size_t) {
+                              if (error || !keep_alive) return self->close();
+                              self->busy_ = false;
+                              self->wait_for_request();
+                          });
     }
 
     void send(Response response) {
@@ -187,7 +190,7 @@ private:
     beast::tcp_stream stream_;
     HttpServer& server_;
     Metrics& metrics_;
-    beast::flat_buffer buffer_;  // bounded by the parser's header and body limits
+    beast::flat_buffer buffer_;   // bounded by the parser's header and body limits
     std::optional<RequestParser> parser_;
     std::string address_;
     bool keep_alive_ = true;
@@ -245,7 +248,8 @@ engine::Result<tcp::endpoint> HttpServer::listen(const std::string& address) {
     const std::string port_text = address.substr(colon + 1);
     char* end = nullptr;
     const long port = std::strtol(port_text.c_str(), &end, 10);
-    if (port_text.empty() || *end || port < 0 || port > 65535) return engine::Error{"--listen: bad port \"" + port_text + "\""};
+    if (port_text.empty() || *end || port < 0 || port > 65535)
+        return engine::Error{"--listen: bad port \"" + port_text + "\""};
     const tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
     acceptor_ = std::make_unique<tcp::acceptor>(*contexts_[0]);
     acceptor_->open(endpoint.protocol(), error);
@@ -339,4 +343,4 @@ void HttpServer::watch_stop(std::chrono::steady_clock::time_point deadline) {
     stop_timer_->async_wait([this, deadline](boost::system::error_code) { watch_stop(deadline); });
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -54,8 +54,8 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<boost::asio::signal_set> signals_;
     std::unique_ptr<boost::asio::steady_timer> stop_timer_;
-    std::unique_ptr<boost::asio::steady_timer> accept_timer_;  // the pause while out of files
-    bool out_of_descriptors_ = false;                          // said once per spell
+    std::unique_ptr<boost::asio::steady_timer> accept_timer_;   // the pause while out of files
+    bool out_of_descriptors_ = false;                           // said once per spell
     int connection_limit_ = 0;   // max_connections, or fewer when the files the process may open do not allow it
     /// Files kept for the store, the log and the listener besides the connections.
     static constexpr long long kReservedDescriptors = 64;
@@ -66,4 +66,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

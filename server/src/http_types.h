@@ -14,12 +14,12 @@ enum class Method { Get, Head, Post, Put, Delete, Options, Other };
 
 struct Request {
     Method method = Method::Get;
-    std::string target;  // path and query, as sent
+    std::string target;   // path and query, as sent
     std::string body;
-    std::string authorization;  // the Authorization header, "" when absent
-    std::string origin;         // the Origin header, "" when absent
-    std::string client_address;  // the peer of the connection
-    std::string forwarded_for;   // the X-Forwarded-For header, "" when absent
+    std::string authorization;    // the Authorization header, "" when absent
+    std::string origin;           // the Origin header, "" when absent
+    std::string client_address;   // the peer of the connection
+    std::string forwarded_for;    // the X-Forwarded-For header, "" when absent
 };
 
 struct Response {
@@ -36,4 +36,4 @@ struct Response {
 /// Delivers the answer; may be called from any thread, exactly once.
 using Reply = std::function<void(Response)>;
 
-} // namespace emblem::server
+}   // namespace emblem::server

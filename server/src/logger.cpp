@@ -27,4 +27,4 @@ void log_line(LogLevel level, std::string_view text) {
     std::fflush(stderr);
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

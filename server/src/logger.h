@@ -12,4 +12,4 @@ inline void log_info(std::string_view text) { log_line(LogLevel::Info, text); }
 inline void log_warning(std::string_view text) { log_line(LogLevel::Warning, text); }
 inline void log_error(std::string_view text) { log_line(LogLevel::Error, text); }
 
-} // namespace emblem::server
+}   // namespace emblem::server

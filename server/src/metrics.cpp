@@ -41,8 +41,9 @@ void Metrics::record(Route route, unsigned status, double seconds) {
 std::string Metrics::render(const StoreStatistics& store) const {
     std::string text;
     char line[1024];
-    text += "# HELP emblem_requests_total Requests answered, by route and status.\n"
-            "# TYPE emblem_requests_total counter\n";
+    text +=
+        "# HELP emblem_requests_total Requests answered, by route and status.\n"
+        "# TYPE emblem_requests_total counter\n";
     for (std::size_t route = 0; route < kRoutes; ++route)
         for (std::size_t status = 0; status < kStatuses.size(); ++status) {
             const auto count = counts_[route][status].load(std::memory_order_relaxed);
@@ -52,8 +53,9 @@ std::string Metrics::render(const StoreStatistics& store) const {
                           route_name(static_cast<Route>(route)), code.c_str(), static_cast<unsigned long long>(count));
             text += line;
         }
-    text += "# HELP emblem_request_duration_seconds Time from a whole request to its answer, by route.\n"
-            "# TYPE emblem_request_duration_seconds histogram\n";
+    text +=
+        "# HELP emblem_request_duration_seconds Time from a whole request to its answer, by route.\n"
+        "# TYPE emblem_request_duration_seconds histogram\n";
     for (std::size_t route = 0; route < kRoutes; ++route) {
         std::uint64_t cumulative = 0;
         for (std::size_t bucket = 0; bucket <= kBuckets.size(); ++bucket) cumulative += buckets_[route][bucket].load();
@@ -63,10 +65,12 @@ std::string Metrics::render(const StoreStatistics& store) const {
         for (std::size_t bucket = 0; bucket <= kBuckets.size(); ++bucket) {
             cumulative += buckets_[route][bucket].load(std::memory_order_relaxed);
             if (bucket < kBuckets.size())
-                std::snprintf(line, sizeof line, "emblem_request_duration_seconds_bucket{route=\"%s\",le=\"%g\"} %llu\n", name,
+                std::snprintf(line, sizeof line,
+                              "emblem_request_duration_seconds_bucket{route=\"%s\",le=\"%g\"} %llu\n", name,
                               kBuckets[bucket], static_cast<unsigned long long>(cumulative));
             else
-                std::snprintf(line, sizeof line, "emblem_request_duration_seconds_bucket{route=\"%s\",le=\"+Inf\"} %llu\n", name,
+                std::snprintf(line, sizeof line,
+                              "emblem_request_duration_seconds_bucket{route=\"%s\",le=\"+Inf\"} %llu\n", name,
                               static_cast<unsigned long long>(cumulative));
             text += line;
         }
@@ -89,7 +93,8 @@ std::string Metrics::render(const StoreStatistics& store) const {
                   "# TYPE emblem_store_batches_total counter\nemblem_store_batches_total %llu\n"
                   "# HELP emblem_store_batched_writes_total Writes carried by those transactions.\n"
                   "# TYPE emblem_store_batched_writes_total counter\nemblem_store_batched_writes_total %llu\n",
-                  static_cast<unsigned long long>(store.batches), static_cast<unsigned long long>(store.batched_writes));
+                  static_cast<unsigned long long>(store.batches),
+                  static_cast<unsigned long long>(store.batched_writes));
     text += line;
     std::snprintf(line, sizeof line,
                   "# HELP emblem_store_failed_batches_total Write transactions that failed.\n"
@@ -98,10 +103,11 @@ std::string Metrics::render(const StoreStatistics& store) const {
                   "# TYPE emblem_store_queued_writes gauge\nemblem_store_queued_writes %llu\n"
                   "# HELP emblem_store_queued_reads Reads waiting for a reader.\n"
                   "# TYPE emblem_store_queued_reads gauge\nemblem_store_queued_reads %llu\n",
-                  static_cast<unsigned long long>(store.failed_batches), static_cast<unsigned long long>(store.queued_writes),
+                  static_cast<unsigned long long>(store.failed_batches),
+                  static_cast<unsigned long long>(store.queued_writes),
                   static_cast<unsigned long long>(store.queued_reads));
     text += line;
     return text;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -10,8 +10,22 @@
 namespace emblem::server {
 
 enum class Route {
-    Login, Statistics, TitleData, CounterRead, CounterIncrement, BoardRead, BoardWrite, Consent, AdRequest, AdEvent,
-    Admin, Health, Metrics, Static, Unknown, Count
+    Login,
+    Statistics,
+    TitleData,
+    CounterRead,
+    CounterIncrement,
+    BoardRead,
+    BoardWrite,
+    Consent,
+    AdRequest,
+    AdEvent,
+    Admin,
+    Health,
+    Metrics,
+    Static,
+    Unknown,
+    Count
 };
 const char* route_name(Route route);
 
@@ -25,8 +39,10 @@ public:
     std::string render(const StoreStatistics& store) const;
 
 private:
-    static constexpr std::array<unsigned, 14> kStatuses{200, 204, 400, 401, 403, 404, 405, 409, 413, 429, 431, 500, 503, 0};
-    static constexpr std::array<double, 12> kBuckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5};
+    static constexpr std::array<unsigned, 14> kStatuses{200, 204, 400, 401, 403, 404, 405,
+                                                        409, 413, 429, 431, 500, 503, 0};
+    static constexpr std::array<double, 12> kBuckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+                                                     0.05,   0.1,   0.25,   0.5,   1,    2.5};
     static constexpr std::size_t kRoutes = static_cast<std::size_t>(Route::Count);
 
     std::array<std::array<std::atomic<std::uint64_t>, kStatuses.size()>, kRoutes> counts_{};
@@ -36,4 +52,4 @@ private:
     std::atomic<std::uint64_t> refused_{0};
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

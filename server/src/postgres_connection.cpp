@@ -48,7 +48,7 @@ bool succeeded(PGresult* result) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-} // namespace
+}   // namespace
 
 std::string redact_postgres_address(const std::string& address) {
     // postgresql://user:password@host:port/db?options -> postgresql://user@host:port/db
@@ -76,7 +76,8 @@ engine::Result<std::unique_ptr<PostgresConnection>> PostgresConnection::try_open
         return engine::Error{"cannot reach PostgreSQL at " + redact_postgres_address(address) + ": " + message};
     }
     std::unique_ptr<PostgresConnection> owner(new PostgresConnection(connection));
-    if (auto status = owner->execute("SET client_min_messages = warning"); !status) return engine::Error{status.error()};
+    if (auto status = owner->execute("SET client_min_messages = warning"); !status)
+        return engine::Error{status.error()};
     return owner;
 }
 
@@ -90,7 +91,8 @@ engine::Error PostgresConnection::fail(const std::string& what, const char* stat
         if (c == '\n') c = ' ';
     error_.message = what + ": " + message;
     if (PQstatus(connection_) != CONNECTION_OK) error_.kind = SqlFailure::Broken;
-    else if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) error_.kind = SqlFailure::Retry;
+    else if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0))
+        error_.kind = SqlFailure::Retry;
     else error_.kind = SqlFailure::Failed;
     return engine::Error{error_.message};
 }
@@ -114,7 +116,8 @@ engine::Result<SqlRows> PostgresConnection::run(const char* sql, const SqlParame
     return rows_of(result.result);
 }
 
-engine::Result<std::vector<SqlRows>> PostgresConnection::run_many(const char* sql, const std::vector<SqlParameters>& sets) {
+engine::Result<std::vector<SqlRows>> PostgresConnection::run_many(const char* sql,
+                                                                  const std::vector<SqlParameters>& sets) {
     if (sets.size() <= 1) return SqlConnection::run_many(sql, sets);
     auto name = prepared_name(sql);
     if (!name) return engine::Error{name.error()};
@@ -177,4 +180,4 @@ void PostgresConnection::rollback() {
     ResultOwner result{PQexec(connection_, "ROLLBACK")};
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

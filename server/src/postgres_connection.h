@@ -38,4 +38,4 @@ private:
 /// The address without its password (for the log line at start).
 std::string redact_postgres_address(const std::string& address);
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -11,11 +11,13 @@ namespace emblem::server {
 namespace json = boost::json;
 
 std::int64_t unix_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::int64_t unix_milliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::optional<json::object> parse_object(std::string_view body) {
@@ -64,7 +66,10 @@ Response Router::unavailable() {
 }
 
 Router::Router(const Settings& settings, Store& store, Metrics& metrics)
-    : settings_(settings), store_(store), metrics_(metrics), login_limiter_(settings.login_limit),
+    : settings_(settings),
+      store_(store),
+      metrics_(metrics),
+      login_limiter_(settings.login_limit),
       increment_limiter_(settings.increment_limit) {
     if (settings.web_folder) web_.emplace(*settings.web_folder);
 }
@@ -98,8 +103,8 @@ std::string Router::client_of(const Request& request) const {
 }
 
 bool Router::origin_allowed(const std::string& origin) const {
-    return !origin.empty() &&
-           std::find(settings_.cors_origins.begin(), settings_.cors_origins.end(), origin) != settings_.cors_origins.end();
+    return !origin.empty() && std::find(settings_.cors_origins.begin(), settings_.cors_origins.end(), origin) !=
+                                  settings_.cors_origins.end();
 }
 
 void Router::handle(Request request, Reply reply) {
@@ -117,13 +122,15 @@ void Router::handle(Request request, Reply reply) {
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         metrics_.record(*route, response.status, seconds);
-        if (response.status >= 500) log_warning(std::string("answered ") + std::to_string(response.status) + " on " + route_name(*route));
+        if (response.status >= 500)
+            log_warning(std::string("answered ") + std::to_string(response.status) + " on " + route_name(*route));
         else if (settings_.log_requests)
             log_info(std::string(route_name(*route)) + " " + std::to_string(response.status) + " " +
                      std::to_string(static_cast<int>(seconds * 1e6)) + " us");
         reply(std::move(response));
     };
-    if (request.body.size() > kMaxBodyBytes) return answer(error_answer(413, "payload_too_large", "the body is over 64 KiB"));
+    if (request.body.size() > kMaxBodyBytes)
+        return answer(error_answer(413, "payload_too_large", "the body is over 64 KiB"));
     if (request.method == Method::Options) {
         if (!cors) return answer(error_answer(403, "forbidden", "this origin may not call the services"));
         Response response;
@@ -145,9 +152,10 @@ Response method_not_allowed(const char* allowed) {
     return response;
 }
 
-} // namespace
+}   // namespace
 
-void Router::dispatch(const Request& request, std::string_view path, std::string_view query, Reply reply, Route& route) {
+void Router::dispatch(const Request& request, std::string_view path, std::string_view query, Reply reply,
+                      Route& route) {
     const Method method = request.method;
     auto only = [&](Method wanted, const char* allowed) {
         if (method == wanted) return true;
@@ -215,4 +223,4 @@ void Router::dispatch(const Request& request, std::string_view path, std::string
     reply(error_answer(404, "not_found", "no such route"));
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

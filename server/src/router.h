@@ -33,7 +33,7 @@ public:
     static Response unavailable();
 
 private:
-    struct Context;  // what one request carries through its route
+    struct Context;   // what one request carries through its route
 
     void dispatch(const Request& request, std::string_view path, std::string_view query, Reply reply, Route& route);
     void login(const Request& request, Reply reply);
@@ -70,4 +70,4 @@ std::optional<std::int32_t> json_int32(const boost::json::value* value);
 std::int64_t unix_seconds();
 std::int64_t unix_milliseconds();
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -19,13 +19,20 @@ Response method_not_allowed(const char* allowed) {
 }
 
 json::object ad_json(const Ad& ad) {
-    return json::object{{"ad_id", ad.id},           {"unit", ad.unit},         {"format", ad.format},
-                        {"image_url", ad.image_url}, {"click_url", ad.click_url}, {"seconds", ad.seconds},
-                        {"keyword", ad.keyword},     {"active", ad.active},     {"impressions", ad.impressions},
-                        {"clicks", ad.clicks},       {"rewards", ad.rewards}};
+    return json::object{{"ad_id", ad.id},
+                        {"unit", ad.unit},
+                        {"format", ad.format},
+                        {"image_url", ad.image_url},
+                        {"click_url", ad.click_url},
+                        {"seconds", ad.seconds},
+                        {"keyword", ad.keyword},
+                        {"active", ad.active},
+                        {"impressions", ad.impressions},
+                        {"clicks", ad.clicks},
+                        {"rewards", ad.rewards}};
 }
 
-} // namespace
+}   // namespace
 
 void Router::admin(const Request& request, std::string_view rest, Reply reply) {
     if (settings_.admin_key.empty())
@@ -45,20 +52,23 @@ void Router::admin(const Request& request, std::string_view rest, Reply reply) {
 
     if (rest == "title-data") {
         if (method == Method::Get) {
-            return store_.read_title_data(std::nullopt, unix_seconds(), [reply = std::move(reply)](TitleDataResult result) {
-                if (result.outcome != Outcome::Ok) return reply(unavailable());
-                json::object data;
-                for (auto& [key, value] : result.data) data[key] = value;
-                reply(json_answer(200, json::object{{"data", std::move(data)}}));
-            });
+            return store_.read_title_data(std::nullopt, unix_seconds(),
+                                          [reply = std::move(reply)](TitleDataResult result) {
+                                              if (result.outcome != Outcome::Ok) return reply(unavailable());
+                                              json::object data;
+                                              for (auto& [key, value] : result.data) data[key] = value;
+                                              reply(json_answer(200, json::object{{"data", std::move(data)}}));
+                                          });
         }
         if (method != Method::Put) return reply(method_not_allowed("GET, PUT"));
         const auto body = parse_object(request.body);
         const json::value* data = body ? body->if_contains("data") : nullptr;
-        if (!data || !data->is_object()) return reply(bad_request("the body must be {\"data\": {\"KEY\": \"VALUE\", ...}}"));
+        if (!data || !data->is_object())
+            return reply(bad_request("the body must be {\"data\": {\"KEY\": \"VALUE\", ...}}"));
         std::map<std::string, std::string> entries;
         for (const auto& member : data->get_object()) {
-            if (!is_name(member.key())) return reply(bad_request("a title-data key is 1 to 64 characters of A-Z a-z 0-9 _ -"));
+            if (!is_name(member.key()))
+                return reply(bad_request("a title-data key is 1 to 64 characters of A-Z a-z 0-9 _ -"));
             const json::string* value = member.value().if_string();
             if (!value || !is_clean_text(*value, 16 * 1024))
                 return reply(bad_request("a title-data value is a text of at most 16 KiB without control characters"));
@@ -87,11 +97,12 @@ void Router::admin(const Request& request, std::string_view rest, Reply reply) {
         // 96 random bits for the public code (it only reads), 264 for the private one.
         std::string public_code = to_hex(random_bytes(12));
         std::string private_code = to_base64url(random_bytes(33));
-        return store_.create_board(public_code, sha256_hex(private_code), unix_seconds(),
-                                   [reply = std::move(reply), public_code, private_code](Outcome outcome) {
-                                       if (outcome != Outcome::Ok) return reply(unavailable());
-                                       reply(json_answer(200, json::object{{"public", public_code}, {"private", private_code}}));
-                                   });
+        return store_.create_board(
+            public_code, sha256_hex(private_code), unix_seconds(),
+            [reply = std::move(reply), public_code, private_code](Outcome outcome) {
+                if (outcome != Outcome::Ok) return reply(unavailable());
+                reply(json_answer(200, json::object{{"public", public_code}, {"private", private_code}}));
+            });
     }
     if (rest == "ads" || rest.starts_with("ads/")) return admin_ads(request, rest, std::move(reply));
     reply(error_answer(404, "not_found", "no such route"));
@@ -101,7 +112,8 @@ void Router::admin_counters(const Request& request, std::string_view rest, Reply
     if (rest == "seed" && request.method == Method::Post) {
         const auto body = parse_object(request.body);
         const json::value* paths = body ? body->if_contains("paths") : nullptr;
-        if (!paths || !paths->is_array()) return reply(bad_request("the body must be {\"paths\": [...], \"value\": V}"));
+        if (!paths || !paths->is_array())
+            return reply(bad_request("the body must be {\"paths\": [...], \"value\": V}"));
         std::int32_t value = 0;
         if (body->contains("value")) {
             const auto given = json_int32(body->if_contains("value"));
@@ -117,10 +129,12 @@ void Router::admin_counters(const Request& request, std::string_view rest, Reply
         }
         if (unique.size() > 10000) return reply(bad_request("at most 10000 paths per call"));
         const auto total = static_cast<std::int64_t>(unique.size());
-        return store_.seed_counters({unique.begin(), unique.end()}, value, [reply = std::move(reply), total](SeedResult result) {
-            if (result.outcome != Outcome::Ok) return reply(unavailable());
-            reply(json_answer(200, json::object{{"created", result.created}, {"existing", total - result.created}}));
-        });
+        return store_.seed_counters(
+            {unique.begin(), unique.end()}, value, [reply = std::move(reply), total](SeedResult result) {
+                if (result.outcome != Outcome::Ok) return reply(unavailable());
+                reply(
+                    json_answer(200, json::object{{"created", result.created}, {"existing", total - result.created}}));
+            });
     }
     if (request.method != Method::Put) return reply(method_not_allowed(rest == "seed" ? "POST, PUT" : "PUT"));
     if (!is_counter_path(rest))
@@ -164,7 +178,8 @@ void Router::admin_ads(const Request& request, std::string_view rest, Reply repl
             return reply(bad_request("format must be banner, interstitial or rewarded"));
         if (!is_http_url(ad.image_url) || !is_http_url(ad.click_url))
             return reply(bad_request("image_url and click_url must be http or https addresses"));
-        if (!ad.keyword.empty() && !is_name(ad.keyword)) return reply(bad_request("keyword must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
+        if (!ad.keyword.empty() && !is_name(ad.keyword))
+            return reply(bad_request("keyword must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
         if (body->contains("seconds")) {
             const auto seconds = json_int32(body->if_contains("seconds"));
             if (!seconds || *seconds < 0 || *seconds > 600) return reply(bad_request("seconds must be from 0 to 600"));
@@ -181,7 +196,8 @@ void Router::admin_ads(const Request& request, std::string_view rest, Reply repl
     if (method != Method::Delete) return reply(method_not_allowed("DELETE"));
     if (!is_name(id)) return reply(bad_request("not an ad identifier"));
     store_.remove_ad(id, [reply = std::move(reply)](Outcome outcome) {
-        if (outcome == Outcome::NotFound) return reply(error_answer(404, "not_found", "no active ad has this identifier"));
+        if (outcome == Outcome::NotFound)
+            return reply(error_answer(404, "not_found", "no active ad has this identifier"));
         if (outcome != Outcome::Ok) return reply(unavailable());
         Response done;
         done.status = 204;
@@ -190,4 +206,4 @@ void Router::admin_ads(const Request& request, std::string_view rest, Reply repl
     });
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -18,7 +18,9 @@ Response rate_limited(int seconds, std::string_view message) {
     return response;
 }
 
-Response unauthorized() { return Router::error_answer(401, "unauthorized", "a valid session ticket is needed; log in again"); }
+Response unauthorized() {
+    return Router::error_answer(401, "unauthorized", "a valid session ticket is needed; log in again");
+}
 
 Response board_text(unsigned status, std::string text) { return Router::text_answer(status, std::move(text)); }
 
@@ -27,7 +29,7 @@ const json::string* text_member(const json::object& object, const char* name) {
     return value ? value->if_string() : nullptr;
 }
 
-} // namespace
+}   // namespace
 
 void Router::login(const Request& request, Reply reply) {
     if (const int wait = login_limiter_.take(client_of(request)); wait > 0)
@@ -37,14 +39,15 @@ void Router::login(const Request& request, Reply reply) {
     const json::string* title = text_member(*body, "title_id");
     const json::string* custom = text_member(*body, "custom_id");
     if (!title || !is_name(*title)) return reply(bad_request("title_id must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
-    if (!custom || !is_name(*custom)) return reply(bad_request("custom_id must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
+    if (!custom || !is_name(*custom))
+        return reply(bad_request("custom_id must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
     bool create = false;
     if (const json::value* flag = body->if_contains("create_account")) {
         if (!flag->is_bool()) return reply(bad_request("create_account must be true or false"));
         create = flag->get_bool();
     }
-    if (!settings_.title_ids.empty() &&
-        std::find(settings_.title_ids.begin(), settings_.title_ids.end(), std::string_view(*title)) == settings_.title_ids.end())
+    if (!settings_.title_ids.empty() && std::find(settings_.title_ids.begin(), settings_.title_ids.end(),
+                                                  std::string_view(*title)) == settings_.title_ids.end())
         return reply(bad_request("unknown title_id"));
 
     const std::string ticket = to_base64url(random_bytes(32));
@@ -80,7 +83,8 @@ void Router::statistics(const Request& request, Reply reply) {
         const json::object* entry = item.if_object();
         if (!entry) return reply(bad_request("each statistic must be an object"));
         const json::string* name = text_member(*entry, "name");
-        if (!name || !is_name(*name)) return reply(bad_request("a statistic name must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
+        if (!name || !is_name(*name))
+            return reply(bad_request("a statistic name must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
         const auto value = json_int32(entry->if_contains("value"));
         if (!value) return reply(bad_request("a statistic value must be a signed 32-bit integer"));
         const std::string key(*name);
@@ -132,7 +136,8 @@ void Router::counter(const Request& request, std::string_view rest, Reply reply,
         return reply(bad_request("a counter path is 1 to 8 segments of 1 to 64 characters of A-Z a-z 0-9 _ -"));
     if (!increment) {
         return store_.read_counter(std::string(rest), [reply = std::move(reply)](CounterResult result) {
-            if (result.outcome == Outcome::NotFound) return reply(error_answer(404, "not_found", "no counter is stored at this path"));
+            if (result.outcome == Outcome::NotFound)
+                return reply(error_answer(404, "not_found", "no counter is stored at this path"));
             if (result.outcome != Outcome::Ok) return reply(unavailable());
             reply(json_answer(200, json::object{{"value", result.value}}));
         });
@@ -177,16 +182,19 @@ void Router::board(const Request& request, std::string_view rest, Reply reply, R
             if (result.outcome == Outcome::NotFound) return reply(board_text(403, "ERROR: unknown board"));
             if (result.outcome != Outcome::Ok) return reply(board_text(503, "ERROR: the store cannot be reached"));
             if (!result.entry) return reply(board_text(200, ""));
-            reply(board_text(200, entry + "|" + std::to_string(result.entry->total) + "|" + std::to_string(result.entry->updated)));
+            reply(board_text(
+                200, entry + "|" + std::to_string(result.entry->total) + "|" + std::to_string(result.entry->updated)));
         });
     }
     // Private codes are 44 characters of A-Z a-z 0-9 _ -; a public code cannot write.
     bool private_form = code.size() == 44;
-    for (char c : code) private_form = private_form && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+    for (char c : code)
+        private_form = private_form && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
     if (!private_form) return reply(board_text(403, "ERROR: unknown board"));
     if (!is_name(entry)) return reply(board_text(400, "ERROR: an entry is 1 to 64 characters of A-Z a-z 0-9 _ -"));
     const auto total = parse_int32(parts[3]);
-    if (!total || *total < 0 || parts[3][0] == '-') return reply(board_text(400, "ERROR: a total is a whole number from 0 to 2147483647"));
+    if (!total || *total < 0 || parts[3][0] == '-')
+        return reply(board_text(400, "ERROR: a total is a whole number from 0 to 2147483647"));
     store_.write_board(sha256_hex(code), entry, *total, unix_seconds(), [reply = std::move(reply)](Outcome outcome) {
         if (outcome == Outcome::NotFound) return reply(board_text(403, "ERROR: unknown board"));
         if (outcome != Outcome::Ok) return reply(board_text(503, "ERROR: the store cannot be reached"));
@@ -197,7 +205,8 @@ void Router::board(const Request& request, std::string_view rest, Reply reply, R
 void Router::consent(std::string_view query, Reply reply) {
     const auto geo = query_parameter(query, "geo").value_or("auto");
     if (geo != "eea" && geo != "other" && geo != "auto") return reply(bad_request("geo must be eea, other or auto"));
-    if (const auto device = query_parameter(query, "device"); device && !device->empty() && !is_hex(*device, 32, HexCase::Upper))
+    if (const auto device = query_parameter(query, "device");
+        device && !device->empty() && !is_hex(*device, 32, HexCase::Upper))
         return reply(bad_request("device must be 32 upper-case hexadecimal characters"));
     // The player's choice is kept on the device, so the service only says whether the law of
     // the player's region asks for a choice; it never answers "obtained".
@@ -211,20 +220,24 @@ void Router::ad_request(std::string_view unit, std::string_view query, Reply rep
     if (!format || (*format != "banner" && *format != "interstitial" && *format != "rewarded"))
         return reply(bad_request("format must be banner, interstitial or rewarded"));
     const auto keyword = query_parameter(query, "kw").value_or("");
-    if (!keyword.empty() && !is_name(keyword)) return reply(bad_request("kw must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
-    store_.pick_ads(std::string(unit), std::string(*format), std::string(keyword), [reply = std::move(reply)](AdPickResult result) {
-        if (result.outcome != Outcome::Ok) return reply(unavailable());
-        if (result.candidates.empty()) {
-            Response none;
-            none.status = 204;
-            none.content_type.clear();
-            return reply(std::move(none));
-        }
-        thread_local std::minstd_rand pick(std::random_device{}());
-        const Ad& ad = result.candidates[pick() % result.candidates.size()];
-        reply(json_answer(200, json::object{{"ad_id", ad.id}, {"image_url", ad.image_url}, {"click_url", ad.click_url},
-                                            {"seconds", ad.seconds}}));
-    });
+    if (!keyword.empty() && !is_name(keyword))
+        return reply(bad_request("kw must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
+    store_.pick_ads(std::string(unit), std::string(*format), std::string(keyword),
+                    [reply = std::move(reply)](AdPickResult result) {
+                        if (result.outcome != Outcome::Ok) return reply(unavailable());
+                        if (result.candidates.empty()) {
+                            Response none;
+                            none.status = 204;
+                            none.content_type.clear();
+                            return reply(std::move(none));
+                        }
+                        thread_local std::minstd_rand pick(std::random_device{}());
+                        const Ad& ad = result.candidates[pick() % result.candidates.size()];
+                        reply(json_answer(200, json::object{{"ad_id", ad.id},
+                                                            {"image_url", ad.image_url},
+                                                            {"click_url", ad.click_url},
+                                                            {"seconds", ad.seconds}}));
+                    });
 }
 
 void Router::ad_event(const Request& request, Reply reply) {
@@ -237,7 +250,9 @@ void Router::ad_event(const Request& request, Reply reply) {
     if (!id || !is_name(*id)) return reply(bad_request("ad_id must be an ad's identifier"));
     if (!kind || (*kind != "impression" && *kind != "click" && *kind != "reward"))
         return reply(bad_request("event must be impression, click or reward"));
-    const AdEvent event = *kind == "impression" ? AdEvent::Impression : *kind == "click" ? AdEvent::Click : AdEvent::Reward;
+    const AdEvent event = *kind == "impression" ? AdEvent::Impression
+                          : *kind == "click"    ? AdEvent::Click
+                                                : AdEvent::Reward;
     store_.record_ad_event(std::string(*id), event, [reply = std::move(reply)](Outcome outcome) {
         if (outcome == Outcome::NotFound) return reply(error_answer(404, "not_found", "no ad has this identifier"));
         if (outcome != Outcome::Ok) return reply(unavailable());
@@ -248,4 +263,4 @@ void Router::ad_event(const Request& request, Reply reply) {
     });
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

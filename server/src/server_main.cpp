@@ -33,7 +33,7 @@ int fail(const std::string& message) {
     return 2;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     auto parsed = parse_command_line(argc, argv);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Settings settings = std::move(parsed.value().settings);
-    umask(077);  // the store holds players' data: readable by this user only
+    umask(077);   // the store holds players' data: readable by this user only
     raise_descriptor_limit();
 
     auto opened = open_store(settings.store, settings);
@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
         std::promise<SeedResult> seeded;
         store->seed_counters(paths.release(), 0, [&seeded](SeedResult result) { seeded.set_value(result); });
         const SeedResult result = seeded.get_future().get();
-        if (result.outcome != Outcome::Ok) return fail("cannot seed the counters of " + settings.seed_catalogue->string());
-        log_info("seeded " + std::to_string(result.created) + " missing counters of " + settings.seed_catalogue->string());
+        if (result.outcome != Outcome::Ok)
+            return fail("cannot seed the counters of " + settings.seed_catalogue->string());
+        log_info("seeded " + std::to_string(result.created) + " missing counters of " +
+                 settings.seed_catalogue->string());
     }
 
     Metrics metrics;

@@ -51,7 +51,8 @@ public:
         out = std::string(value->get_string());
         return {};
     }
-    engine::Status path(const char* name, std::optional<std::filesystem::path>& out, const std::filesystem::path& base) {
+    engine::Status path(const char* name, std::optional<std::filesystem::path>& out,
+                        const std::filesystem::path& base) {
         std::string text_value;
         if (auto status = text(name, text_value); !status) return status;
         if (find(name)) out = base / text_value;
@@ -103,7 +104,8 @@ public:
     }
     engine::Status finish() {
         for (const auto& member : object_)
-            if (!known_.count(std::string(member.key()))) return Error{where_ + std::string(member.key()) + " is not a setting"};
+            if (!known_.count(std::string(member.key())))
+                return Error{where_ + std::string(member.key()) + " is not a setting"};
         return {};
     }
 
@@ -121,8 +123,8 @@ engine::Result<Aggregation> parse_aggregation(std::string_view text, const std::
     return Error{where + " must be \"last\", \"sum\" or \"max\""};
 }
 
-#define EMBLEM_TRY(expression) \
-    do { \
+#define EMBLEM_TRY(expression)                                     \
+    do {                                                           \
         if (auto status_ = (expression); !status_) return status_; \
     } while (false)
 
@@ -215,7 +217,8 @@ engine::Status apply(const json::object& root, Settings& settings, const std::fi
         std::string synchronous;
         EMBLEM_TRY(sqlite_members.text("synchronous", synchronous));
         if (!synchronous.empty()) {
-            if (synchronous != "full" && synchronous != "normal") return Error{"sqlite.synchronous must be \"full\" or \"normal\""};
+            if (synchronous != "full" && synchronous != "normal")
+                return Error{"sqlite.synchronous must be \"full\" or \"normal\""};
             settings.sqlite_synchronous_full = synchronous == "full";
         }
         EMBLEM_TRY(sqlite_members.finish());
@@ -258,7 +261,7 @@ engine::Status read_admin_key(Settings& settings) {
     return {};
 }
 
-} // namespace
+}   // namespace
 
 engine::Status apply_settings_json(const std::string& text, Settings& settings) {
     boost::system::error_code error;
@@ -272,12 +275,18 @@ engine::Result<ParsedCommandLine> parse_command_line(int argc, char** argv) {
     ParsedCommandLine parsed;
     Settings& settings = parsed.settings;
     std::map<std::string, std::string> options;
-    static const std::set<std::string> with_value = {"--listen", "--store", "--admin-key-file", "--config",
-                                                      "--seed-catalogue", "--web", "--threads", "--port-file"};
+    static const std::set<std::string> with_value = {"--listen",         "--store", "--admin-key-file", "--config",
+                                                     "--seed-catalogue", "--web",   "--threads",        "--port-file"};
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--help" || option == "-h") { parsed.launch = Launch::Help; return parsed; }
-        if (option == "--version") { parsed.launch = Launch::Version; return parsed; }
+        if (option == "--help" || option == "-h") {
+            parsed.launch = Launch::Help;
+            return parsed;
+        }
+        if (option == "--version") {
+            parsed.launch = Launch::Version;
+            return parsed;
+        }
         std::string value;
         if (const auto equals = option.find('='); equals != std::string::npos && option.starts_with("--")) {
             value = option.substr(equals + 1);
@@ -328,4 +337,4 @@ engine::Result<ParsedCommandLine> parse_command_line(int argc, char** argv) {
     return parsed;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

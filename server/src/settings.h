@@ -29,10 +29,10 @@ struct Settings {
     std::optional<std::filesystem::path> seed_catalogue;
     std::optional<std::filesystem::path> web_folder;
     std::optional<std::filesystem::path> port_file;
-    int threads = 0;  // 0: one per core, at most 8
+    int threads = 0;   // 0: one per core, at most 8
     int store_readers = 4;
 
-    std::vector<std::string> title_ids;  // empty: every well-formed title id is accepted
+    std::vector<std::string> title_ids;   // empty: every well-formed title id is accepted
     std::int64_t ticket_lifetime_seconds = 24 * 3600;
     std::map<std::string, Aggregation> statistics{{"Ouverture", Aggregation::Sum}};
     Aggregation default_aggregation = Aggregation::Last;
@@ -82,4 +82,4 @@ std::string default_store();
 /// The usage text of --help.
 std::string usage();
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -56,4 +56,4 @@ public:
 /// The SQLite form of a statement written in PostgreSQL's form.
 std::string to_sqlite_dialect(const char* sql);
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -12,8 +12,10 @@
 namespace emblem::server {
 
 SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Settings& settings)
-    : factory_(std::move(factory)), description_(std::move(description)),
-      batch_window_microseconds_(settings.batch_window_microseconds), max_batch_(static_cast<std::size_t>(settings.max_batch)) {}
+    : factory_(std::move(factory)),
+      description_(std::move(description)),
+      batch_window_microseconds_(settings.batch_window_microseconds),
+      max_batch_(static_cast<std::size_t>(settings.max_batch)) {}
 
 engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
                                                              std::string description, const Settings& settings) {
@@ -31,9 +33,8 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
     }
     store->writer_thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
     for (auto& reader : readers)
-        store->reader_threads_.emplace_back([raw = store.get(), connection = std::move(reader)]() mutable {
-            raw->reader_loop(std::move(connection));
-        });
+        store->reader_threads_.emplace_back(
+            [raw = store.get(), connection = std::move(reader)]() mutable { raw->reader_loop(std::move(connection)); });
     return store;
 }
 
@@ -53,7 +54,8 @@ void SqlStore::drain_and_stop() {
 }
 
 StoreStatistics SqlStore::statistics() const {
-    return {batches_.load(), batched_writes_.load(), failed_batches_.load(), queued_writes_.load(), queued_reads_.load()};
+    return {batches_.load(), batched_writes_.load(), failed_batches_.load(), queued_writes_.load(),
+            queued_reads_.load()};
 }
 
 void SqlStore::write(WriteOperation operation) {
@@ -91,7 +93,7 @@ void SqlStore::writer_loop() {
         {
             std::unique_lock lock(write_mutex_);
             write_ready_.wait(lock, [this] { return !writes_.empty() || stopping_; });
-            if (writes_.empty()) return;  // stopping, and everything queued is done
+            if (writes_.empty()) return;   // stopping, and everything queued is done
             if (batch_window_microseconds_ > 0 && writes_.size() < max_batch_) {
                 lock.unlock();
                 std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
@@ -154,8 +156,8 @@ void SqlStore::execute(std::span<WriteOperation> batch) {
         if (failure == SqlFailure::Failed) break;
     }
     failed_batches_.fetch_add(1, std::memory_order_relaxed);
-    log_error("store: a batch of " + std::to_string(batch.size()) + " writes failed: " +
-              (writer_ ? writer_->last_error().message : std::string("no connection")));
+    log_error("store: a batch of " + std::to_string(batch.size()) +
+              " writes failed: " + (writer_ ? writer_->last_error().message : std::string("no connection")));
     // One operation that cannot be written must not take the others down: each alone.
     if (batch.size() > 1) {
         for (auto& operation : batch) {
@@ -211,7 +213,8 @@ void SqlStore::seed_counters(std::vector<std::string> paths, std::int32_t value,
 void SqlStore::put_title_data(std::map<std::string, std::string> data, Callback<Outcome> done) {
     write(TitleDataOperation{std::move(data), std::move(done)});
 }
-void SqlStore::create_board(std::string public_code, std::string private_hash, std::int64_t now, Callback<Outcome> done) {
+void SqlStore::create_board(std::string public_code, std::string private_hash, std::int64_t now,
+                            Callback<Outcome> done) {
     write(CreateBoardOperation{std::move(public_code), std::move(private_hash), now, std::move(done)});
 }
 void SqlStore::write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
@@ -219,10 +222,13 @@ void SqlStore::write_board(std::string private_hash, std::string entry, std::int
     write(WriteBoardOperation{std::move(private_hash), std::move(entry), total, now, std::move(done)});
 }
 void SqlStore::add_ad(Ad ad, Callback<Outcome> done) {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     write(AddAdOperation{std::move(ad), now, std::move(done)});
 }
-void SqlStore::remove_ad(std::string id, Callback<Outcome> done) { write(RemoveAdOperation{std::move(id), std::move(done)}); }
+void SqlStore::remove_ad(std::string id, Callback<Outcome> done) {
+    write(RemoveAdOperation{std::move(id), std::move(done)});
+}
 void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> done) {
     write(AdEventOperation{std::move(id), event, std::move(done)});
 }
@@ -232,13 +238,15 @@ void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
         done(connection ? server::read_counter(*connection, path) : CounterResult{});
     });
 }
-void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int64_t now, Callback<TitleDataResult> done) {
+void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int64_t now,
+                               Callback<TitleDataResult> done) {
     read([ticket_hash = std::move(ticket_hash), now, done = std::move(done)](SqlConnection* connection) {
         done(connection ? server::read_title_data(*connection, ticket_hash, now) : TitleDataResult{});
     });
 }
 void SqlStore::read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) {
-    read([public_code = std::move(public_code), entry = std::move(entry), done = std::move(done)](SqlConnection* connection) {
+    read([public_code = std::move(public_code), entry = std::move(entry),
+          done = std::move(done)](SqlConnection* connection) {
         done(connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{});
     });
 }
@@ -281,7 +289,7 @@ private:
     int descriptor_;
 };
 
-} // namespace
+}   // namespace
 
 engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
     if (store_address.starts_with("sqlite:")) {
@@ -295,9 +303,9 @@ engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_addre
         auto lock = FileLock::try_take(file.string() + "-lock");
         if (!lock) return engine::Error{lock.error()};
         const bool full = settings.sqlite_synchronous_full;
-        std::shared_ptr<SqliteCheckpointer> checkpointer;  // made once the writer has made the file
-        ConnectionFactory factory = [file, full, lock = lock.release(), checkpointer](bool writer) mutable
-            -> engine::Result<std::unique_ptr<SqlConnection>> {
+        std::shared_ptr<SqliteCheckpointer> checkpointer;   // made once the writer has made the file
+        ConnectionFactory factory = [file, full, lock = lock.release(), checkpointer](
+                                        bool writer) mutable -> engine::Result<std::unique_ptr<SqlConnection>> {
             auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
             if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
             if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
@@ -317,4 +325,4 @@ engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_addre
     return std::unique_ptr<Store>(store.release());
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

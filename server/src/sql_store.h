@@ -32,7 +32,8 @@ public:
     void set_counter(std::string path, std::int32_t value, Callback<Outcome> done) override;
     void seed_counters(std::vector<std::string> paths, std::int32_t value, Callback<SeedResult> done) override;
     void put_title_data(std::map<std::string, std::string> data, Callback<Outcome> done) override;
-    void create_board(std::string public_code, std::string private_hash, std::int64_t now, Callback<Outcome> done) override;
+    void create_board(std::string public_code, std::string private_hash, std::int64_t now,
+                      Callback<Outcome> done) override;
     void write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
                      Callback<Outcome> done) override;
     void add_ad(Ad ad, Callback<Outcome> done) override;
@@ -40,7 +41,8 @@ public:
     void record_ad_event(std::string id, AdEvent event, Callback<Outcome> done) override;
 
     void read_counter(std::string path, Callback<CounterResult> done) override;
-    void read_title_data(std::optional<std::string> ticket_hash, std::int64_t now, Callback<TitleDataResult> done) override;
+    void read_title_data(std::optional<std::string> ticket_hash, std::int64_t now,
+                         Callback<TitleDataResult> done) override;
     void read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) override;
     void aggregate_statistic(std::string name, Callback<StatisticAggregate> done) override;
     void pick_ads(std::string unit, std::string format, std::string keyword, Callback<AdPickResult> done) override;
@@ -51,7 +53,7 @@ public:
     std::string description() const override { return description_; }
 
 private:
-    using Read = std::function<void(SqlConnection*)>;  // null: the store is unavailable
+    using Read = std::function<void(SqlConnection*)>;   // null: the store is unavailable
 
     SqlStore(ConnectionFactory factory, std::string description, const Settings& settings);
     void write(WriteOperation operation);
@@ -82,4 +84,4 @@ private:
     std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -10,8 +10,10 @@ using engine::Error;
 using engine::Status;
 
 #define EMBLEM_SQL(variable, expression) \
-    auto variable = (expression); \
-    if (!variable) return Error{variable.error()}
+    auto variable = (expression);        \
+    if (!variable) return Error {        \
+            variable.error()             \
+        }
 
 // Schema versions, oldest first: version N is reached by running step N-1. Columns are
 // declared so that SQLite and PostgreSQL read the same text.
@@ -120,8 +122,7 @@ Status run_increments(SqlConnection& connection, std::map<std::string, std::vect
     if (by_path.empty()) return {};
     std::vector<SqlParameters> sets;
     sets.reserve(by_path.size());
-    for (const auto& [path, operations] : by_path)
-        sets.push_back({path, static_cast<std::int64_t>(operations.size())});
+    for (const auto& [path, operations] : by_path) sets.push_back({path, static_cast<std::int64_t>(operations.size())});
     EMBLEM_SQL(results, connection.run_many(kIncrement, sets));
     std::size_t index = 0;
     for (auto& [path, operations] : by_path) {
@@ -152,7 +153,8 @@ Status run_increments(SqlConnection& connection, std::map<std::string, std::vect
     return {};
 }
 
-Status run_ad_events(SqlConnection& connection, std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>>& by_ad) {
+Status run_ad_events(SqlConnection& connection,
+                     std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>>& by_ad) {
     for (auto& [key, operations] : by_ad) {
         const char* sql = key.second == AdEvent::Impression ? kCountImpressions
                           : key.second == AdEvent::Click    ? kCountClicks
@@ -175,7 +177,8 @@ Status run(SqlConnection& connection, LoginOperation& operation) {
         operation.result = {Outcome::NotFound, {}, false};
         return {};
     } else {
-        EMBLEM_SQL(inserted, connection.run(kCreatePlayer, {request.new_player_id, request.title_id, request.custom_id, request.now}));
+        EMBLEM_SQL(inserted, connection.run(kCreatePlayer,
+                                            {request.new_player_id, request.title_id, request.custom_id, request.now}));
         if (!inserted.value().empty()) {
             player_id = request.new_player_id;
             created = true;
@@ -207,7 +210,8 @@ Status run(SqlConnection& connection, StatisticsOperation& operation) {
     if (in_window >= request.window_limit) {
         const std::int64_t oldest = integer(window.value()[0][1]);
         const std::int64_t wait_ms = oldest + window_ms - request.now_ms;
-        operation.result = {Outcome::RateLimited, 0, static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
+        operation.result = {Outcome::RateLimited, 0,
+                            static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
         return {};
     }
     EMBLEM_SQL(dropped, connection.run(kDropOldUpdates, {player_id, window_start}));
@@ -267,7 +271,8 @@ Status run(SqlConnection& connection, WriteBoardOperation& operation) {
         operation.result = Outcome::NotFound;
         return {};
     }
-    EMBLEM_SQL(written, connection.run(kWriteEntry, {sql_text(board.value()[0][0]), operation.entry, operation.total, operation.now}));
+    EMBLEM_SQL(written, connection.run(kWriteEntry, {sql_text(board.value()[0][0]), operation.entry, operation.total,
+                                                     operation.now}));
     operation.result = Outcome::Ok;
     return {};
 }
@@ -302,7 +307,7 @@ Ad ad_of(const SqlRow& row) {
     return ad;
 }
 
-} // namespace
+}   // namespace
 
 int latest_schema_version() { return static_cast<int>(std::size(kMigrations)); }
 
@@ -316,8 +321,10 @@ engine::Status migrate_schema(SqlConnection& connection, bool postgres) {
     };
     // Two servers starting on one database at once: the second waits for the first.
     if (postgres)
-        if (auto status = connection.execute("SELECT pg_advisory_xact_lock(74050001)"); !status) return fail(status.error());
-    if (auto status = connection.execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !status)
+        if (auto status = connection.execute("SELECT pg_advisory_xact_lock(74050001)"); !status)
+            return fail(status.error());
+    if (auto status = connection.execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        !status)
         return fail(status.error());
     static const char* const kVersion = "SELECT version FROM schema_version";
     auto rows = connection.run(kVersion, {});
@@ -336,7 +343,8 @@ engine::Status migrate_schema(SqlConnection& connection, bool postgres) {
         if (auto status = connection.execute(kMigrations[version]); !status)
             return fail("schema step " + std::to_string(version + 1) + ": " + status.error());
     static const char* const kSetVersion = "UPDATE schema_version SET version = $1";
-    if (auto updated = connection.run(kSetVersion, {static_cast<std::int64_t>(version)}); !updated) return fail(updated.error());
+    if (auto updated = connection.run(kSetVersion, {static_cast<std::int64_t>(version)}); !updated)
+        return fail(updated.error());
     return connection.commit();
 }
 
@@ -345,8 +353,10 @@ engine::Status run_write_batch(SqlConnection& connection, std::span<WriteOperati
     std::map<std::string, std::vector<IncrementOperation*>> increments;
     std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>> ad_events;
     for (auto& operation : batch) {
-        if (auto* increment = std::get_if<IncrementOperation>(&operation)) increments[increment->path].push_back(increment);
-        else if (auto* event = std::get_if<AdEventOperation>(&operation)) ad_events[{event->id, event->event}].push_back(event);
+        if (auto* increment = std::get_if<IncrementOperation>(&operation))
+            increments[increment->path].push_back(increment);
+        else if (auto* event = std::get_if<AdEventOperation>(&operation))
+            ad_events[{event->id, event->event}].push_back(event);
     }
     if (auto status = run_increments(connection, increments); !status) return status;
     if (auto status = run_ad_events(connection, ad_events); !status) return status;
@@ -359,16 +369,22 @@ engine::Status run_write_batch(SqlConnection& connection, std::span<WriteOperati
 
 void fail_write_batch(std::span<WriteOperation> batch) {
     for (auto& operation : batch) {
-        std::visit([](auto& typed) {
-            if constexpr (std::is_same_v<decltype(typed.result), Outcome>) typed.result = Outcome::Unavailable;
-            else typed.result = {};
-        }, operation);
+        std::visit(
+            [](auto& typed) {
+                if constexpr (std::is_same_v<decltype(typed.result), Outcome>) typed.result = Outcome::Unavailable;
+                else typed.result = {};
+            },
+            operation);
     }
 }
 
 void complete_write_batch(std::span<WriteOperation> batch) {
     for (auto& operation : batch)
-        std::visit([](auto& typed) { if (typed.done) typed.done(std::move(typed.result)); }, operation);
+        std::visit(
+            [](auto& typed) {
+                if (typed.done) typed.done(std::move(typed.result));
+            },
+            operation);
 }
 
 CounterResult read_counter(SqlConnection& connection, const std::string& path) {
@@ -378,7 +394,8 @@ CounterResult read_counter(SqlConnection& connection, const std::string& path) {
     return {Outcome::Ok, static_cast<std::int32_t>(integer(rows.value()[0][0]))};
 }
 
-TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash, std::int64_t now) {
+TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
+                                std::int64_t now) {
     TitleDataResult result;
     if (ticket_hash) {
         auto player = connection.run(kTicketPlayer, {*ticket_hash, now});
@@ -422,7 +439,8 @@ StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::str
     return result;
 }
 
-AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format, const std::string& keyword) {
+AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format,
+                      const std::string& keyword) {
     AdPickResult result;
     auto rows = connection.run(kPickAds, {unit, format, keyword});
     if (!rows) return result;
@@ -447,4 +465,4 @@ AdsReport report_ads(SqlConnection& connection) {
     return result;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -95,10 +95,12 @@ void fail_write_batch(std::span<WriteOperation> batch);
 void complete_write_batch(std::span<WriteOperation> batch);
 
 CounterResult read_counter(SqlConnection& connection, const std::string& path);
-TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash, std::int64_t now);
+TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
+                                std::int64_t now);
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry);
 StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name);
-AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format, const std::string& keyword);
+AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format,
+                      const std::string& keyword);
 AdsReport report_ads(SqlConnection& connection);
 
-} // namespace emblem::server
+}   // namespace emblem::server

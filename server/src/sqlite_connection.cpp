@@ -11,7 +11,10 @@ std::optional<std::int64_t> sql_integer(const SqlValue& value) {
         const char* end = text->data() + text->size();
         bool negative = false;
         const char* c = text->data();
-        if (c != end && *c == '-') { negative = true; ++c; }
+        if (c != end && *c == '-') {
+            negative = true;
+            ++c;
+        }
         if (c == end) return std::nullopt;
         for (; c != end; ++c) {
             if (*c < '0' || *c > '9') return std::nullopt;
@@ -55,7 +58,7 @@ std::string to_sqlite_dialect(const char* sql) {
 }
 
 engine::Result<std::unique_ptr<SqliteConnection>> SqliteConnection::try_open(const std::filesystem::path& file,
-                                                                              SqliteRole role, bool synchronous_full) {
+                                                                             SqliteRole role, bool synchronous_full) {
     using engine::sqlite::OpenMode;
     auto database = engine::sqlite::Database::try_open(
         file, role == SqliteRole::Writer ? OpenMode::ReadWriteCreate : OpenMode::ReadOnly);
@@ -68,7 +71,8 @@ engine::Result<std::unique_ptr<SqliteConnection>> SqliteConnection::try_open(con
         auto mode = db.try_prepare("PRAGMA journal_mode");
         if (!mode || mode.value().step() != engine::sqlite::Step::Row || mode.value().column_text(0) != "wal")
             return engine::Error{"cannot switch " + file.string() + " to WAL mode"};
-        if (auto status = db.execute(synchronous_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"); !status)
+        if (auto status = db.execute(synchronous_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+            !status)
             return engine::Error{status.error()};
         // Checkpoints run on their own thread (SqliteCheckpointer), never in a commit.
         if (auto status = db.execute("PRAGMA wal_autocheckpoint=0"); !status) return engine::Error{status.error()};
@@ -95,11 +99,13 @@ engine::Result<SqlRows> SqliteConnection::run(const char* sql, const SqlParamete
     statement.reset();
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const int index = static_cast<int>(i + 1);
-        std::visit([&](const auto& value) {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::monostate>) statement.bind_null(index);
-            else statement.bind(index, value);
-        }, parameters[i]);
+        std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::monostate>) statement.bind_null(index);
+                else statement.bind(index, value);
+            },
+            parameters[i]);
     }
     SqlRows rows;
     while (true) {
@@ -143,7 +149,7 @@ engine::Status SqliteConnection::commit() {
 
 void SqliteConnection::rollback() { (void)database_.execute("ROLLBACK"); }
 
-} // namespace emblem::server
+}   // namespace emblem::server
 
 namespace emblem::server {
 
@@ -157,10 +163,11 @@ SqliteCheckpointer::SqliteCheckpointer(const std::filesystem::path& file) {
         while (!stopping_) {
             wake_.wait_for(lock, std::chrono::milliseconds(50));
             // PASSIVE: copies what no reader still needs and never blocks the writer.
-            std::int64_t frames = 0;  // in the log
+            std::int64_t frames = 0;   // in the log
             {
                 auto passive = database_.try_prepare("PRAGMA wal_checkpoint(PASSIVE)");
-                if (passive && passive.value().step() == engine::sqlite::Step::Row) frames = passive.value().column_int64(1);
+                if (passive && passive.value().step() == engine::sqlite::Step::Row)
+                    frames = passive.value().column_int64(1);
             }
             // NOTE: the log starts over only when a transaction begins with every frame copied,
             // which writes that never pause never allow: past the bound, TRUNCATE holds the
@@ -179,4 +186,4 @@ SqliteCheckpointer::~SqliteCheckpointer() {
     if (thread_.joinable()) thread_.join();
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

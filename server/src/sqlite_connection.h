@@ -17,8 +17,8 @@ enum class SqliteRole { Writer, Reader };
 /// (which never block the writer).
 class SqliteConnection final : public SqlConnection {
 public:
-    static engine::Result<std::unique_ptr<SqliteConnection>> try_open(const std::filesystem::path& file, SqliteRole role,
-                                                                       bool synchronous_full);
+    static engine::Result<std::unique_ptr<SqliteConnection>> try_open(const std::filesystem::path& file,
+                                                                      SqliteRole role, bool synchronous_full);
 
     engine::Result<SqlRows> run(const char* sql, const SqlParameters& parameters) override;
     engine::Status execute(const std::string& sql) override;
@@ -42,7 +42,7 @@ private:
 /// kLogFrameLimit frames (a short wait of the writer).
 class SqliteCheckpointer {
 public:
-    static constexpr std::int64_t kLogFrameLimit = 4096;  // 16 MiB of 4 KiB pages
+    static constexpr std::int64_t kLogFrameLimit = 4096;   // 16 MiB of 4 KiB pages
 
     explicit SqliteCheckpointer(const std::filesystem::path& file);
     ~SqliteCheckpointer();
@@ -55,4 +55,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -21,9 +21,9 @@ std::optional<std::vector<std::string>> segments_of(std::string_view path) {
     std::string current;
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
-            if (current.empty() && i != path.size()) return std::nullopt;  // "//"
+            if (current.empty() && i != path.size()) return std::nullopt;   // "//"
             if (!current.empty()) {
-                if (current[0] == '.') return std::nullopt;  // ".", "..", hidden files
+                if (current[0] == '.') return std::nullopt;   // ".", "..", hidden files
                 segments.push_back(std::move(current));
                 current.clear();
             }
@@ -43,7 +43,7 @@ std::optional<std::vector<std::string>> segments_of(std::string_view path) {
     return segments;
 }
 
-} // namespace
+}   // namespace
 
 StaticFiles::StaticFiles(std::filesystem::path folder) {
     std::error_code error;
@@ -58,15 +58,31 @@ const char* StaticFiles::content_type(const std::filesystem::path& file) {
         const char* type;
     };
     static constexpr Type types[] = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"}, {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"}, {".json", "application/json"},
-        {".webmanifest", "application/manifest+json"}, {".wasm", "application/wasm"},
-        {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
-        {".webp", "image/webp"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
-        {".txt", "text/plain; charset=utf-8"}, {".xml", "application/xml"}, {".ogg", "audio/ogg"},
-        {".wav", "audio/wav"}, {".mp3", "audio/mpeg"}, {".woff", "font/woff"}, {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"}, {".otf", "font/otf"}, {".data", "application/octet-stream"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
+        {".wasm", "application/wasm"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".xml", "application/xml"},
+        {".ogg", "audio/ogg"},
+        {".wav", "audio/wav"},
+        {".mp3", "audio/mpeg"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".otf", "font/otf"},
+        {".data", "application/octet-stream"},
     };
     for (const auto& type : types)
         if (extension == type.extension) return type.type;
@@ -93,4 +109,4 @@ std::optional<Response> StaticFiles::serve(std::string_view path) const {
     return response;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

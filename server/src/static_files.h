@@ -19,7 +19,7 @@ public:
     static const char* content_type(const std::filesystem::path& file);
 
 private:
-    std::filesystem::path folder_;  // canonical
+    std::filesystem::path folder_;   // canonical
 };
 
-} // namespace emblem::server
+}   // namespace emblem::server

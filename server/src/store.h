@@ -26,7 +26,7 @@ struct LoginRequest {
     std::string title_id;
     std::string custom_id;
     bool create_account = false;
-    std::string new_player_id;  // used when the player is created
+    std::string new_player_id;   // used when the player is created
     std::string ticket_hash;
     std::int64_t now = 0;
     std::int64_t expires_at = 0;
@@ -75,8 +75,8 @@ struct BoardEntry {
     std::int64_t updated = 0;
 };
 struct BoardReadResult {
-    Outcome outcome = Outcome::Unavailable;  // NotFound: no board has this public code
-    std::optional<BoardEntry> entry;         // empty: never written
+    Outcome outcome = Outcome::Unavailable;   // NotFound: no board has this public code
+    std::optional<BoardEntry> entry;          // empty: never written
 };
 
 struct StatisticAggregate {
@@ -93,14 +93,14 @@ struct Ad {
     std::string image_url;
     std::string click_url;
     int seconds = 0;
-    std::string keyword;  // empty: shown for every keyword
-    bool active = true;   // false once removed (its figures stay in the report)
+    std::string keyword;   // empty: shown for every keyword
+    bool active = true;    // false once removed (its figures stay in the report)
     std::int64_t impressions = 0, clicks = 0, rewards = 0;
 };
 enum class AdEvent { Impression, Click, Reward };
 struct AdPickResult {
     Outcome outcome = Outcome::Unavailable;
-    std::vector<Ad> candidates;  // every active ad of the unit and format for the keyword
+    std::vector<Ad> candidates;   // every active ad of the unit and format for the keyword
 };
 struct AdsReport {
     Outcome outcome = Outcome::Unavailable;
@@ -129,7 +129,8 @@ public:
     virtual void set_counter(std::string path, std::int32_t value, Callback<Outcome> done) = 0;
     virtual void seed_counters(std::vector<std::string> paths, std::int32_t value, Callback<SeedResult> done) = 0;
     virtual void put_title_data(std::map<std::string, std::string> data, Callback<Outcome> done) = 0;
-    virtual void create_board(std::string public_code, std::string private_hash, std::int64_t now, Callback<Outcome> done) = 0;
+    virtual void create_board(std::string public_code, std::string private_hash, std::int64_t now,
+                              Callback<Outcome> done) = 0;
     virtual void write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
                              Callback<Outcome> done) = 0;
     virtual void add_ad(Ad ad, Callback<Outcome> done) = 0;
@@ -138,7 +139,8 @@ public:
 
     // Reads, served by a pool of reader connections.
     virtual void read_counter(std::string path, Callback<CounterResult> done) = 0;
-    virtual void read_title_data(std::optional<std::string> ticket_hash, std::int64_t now, Callback<TitleDataResult> done) = 0;
+    virtual void read_title_data(std::optional<std::string> ticket_hash, std::int64_t now,
+                                 Callback<TitleDataResult> done) = 0;
     virtual void read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) = 0;
     virtual void aggregate_statistic(std::string name, Callback<StatisticAggregate> done) = 0;
     virtual void pick_ads(std::string unit, std::string format, std::string keyword, Callback<AdPickResult> done) = 0;
@@ -155,4 +157,4 @@ public:
 /// threads. A failure's message is one line for the operator.
 engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings);
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -9,7 +9,7 @@ bool is_name_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-} // namespace
+}   // namespace
 
 bool is_name(std::string_view text) {
     if (text.empty() || text.size() > 64) return false;
@@ -94,4 +94,4 @@ std::optional<std::string_view> query_parameter(std::string_view query, std::str
     return std::nullopt;
 }
 
-} // namespace emblem::server
+}   // namespace emblem::server

@@ -27,4 +27,4 @@ bool is_clean_text(std::string_view text, std::size_t max_bytes);
 /// it is absent.
 std::optional<std::string_view> query_parameter(std::string_view query, std::string_view name);
 
-} // namespace emblem::server
+}   // namespace emblem::server

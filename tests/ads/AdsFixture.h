@@ -43,4 +43,4 @@ protected:
     FakeSdk* sdk_ = nullptr;
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -166,4 +166,4 @@ private:
     std::vector<std::function<void()>> held_;
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -42,11 +42,12 @@ protected:
             service->route(Method::Get, "http://ads/v1/consent?geo=other",
                            FakeAnswer::reply(200, R"({"status": "not_required", "form_available": false})"));
             for (const char* format : {"banner", "interstitial", "rewarded"}) {
-                service->route_prefix(Method::Get, std::string("http://ads/v1/ads/") + format + "?",
-                                      FakeAnswer::reply(200, std::string(R"({"ad_id": ")") + format +
-                                                                 R"(", "image_url": "http://ads/pictures/)" + format +
-                                                                 R"(.png", "click_url": "https://example.org/)" + format +
-                                                                 R"(", "seconds": )" + std::to_string(rewarded_seconds) + "}"));
+                service->route_prefix(
+                    Method::Get, std::string("http://ads/v1/ads/") + format + "?",
+                    FakeAnswer::reply(200, std::string(R"({"ad_id": ")") + format +
+                                               R"(", "image_url": "http://ads/pictures/)" + format +
+                                               R"(.png", "click_url": "https://example.org/)" + format +
+                                               R"(", "seconds": )" + std::to_string(rewarded_seconds) + "}"));
             }
             service->route_prefix(Method::Get, "http://ads/pictures/", FakeAnswer::reply(200, PngHeader(900, 1500)));
             service->route(Method::Post, "http://ads/v1/ads/events", FakeAnswer::reply(204));
@@ -79,4 +80,4 @@ protected:
     engine::http::FakeBackend* service = nullptr;
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -19,7 +19,8 @@ std::vector<std::string> InfoLines(const std::vector<engine::LogLine>& lines, co
 TEST_F(AdsManagerTest, BeforeTheFirstFrameStartsTheSdkMakesAndLoadsTheBannerAndLoadsBothFullScreenAds) {
     Start();
     const auto lines = InfoLines(TakeLog(), "Load");
-    EXPECT_EQ(lines, (std::vector<std::string>{"Loading banner ad.", "Loading the rewarded ad.", "Loading the interstitial ad."}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Loading banner ad.", "Loading the rewarded ad.",
+                                               "Loading the interstitial ad."}));
     EXPECT_EQ(sdk().initializations, 1);
     EXPECT_EQ(sdk().banners_created, 1);
     ASSERT_EQ(sdk().banner_requests.size(), 1u);
@@ -104,7 +105,8 @@ TEST_F(AdsManagerTest, ARewardEarnedOnThePuzzleItStartedFromSolvesItOnceAndTheNe
     sdk().dismiss();
     LetPassesRun();
     EXPECT_EQ(Occurrences(DebugText(), "Recompense"), 1);
-    EXPECT_EQ(Occurrences(DebugText(), "Rewarded Ad full screen content closed"), 2) << "a load, then the pass that sees it";
+    EXPECT_EQ(Occurrences(DebugText(), "Rewarded Ad full screen content closed"), 2)
+        << "a load, then the pass that sees it";
     EXPECT_EQ(sdk().banner_shows, 1);
     EXPECT_FALSE(ads().inter);
     EXPECT_TRUE(ads().isLoaded);
@@ -237,5 +239,5 @@ TEST_F(AdsManagerTest, DestroyAdReplacesTheBannerAndMakesOneWhenThereIsNone) {
     EXPECT_EQ(Occurrences(DebugText(), "Creating banner"), 3);
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

@@ -25,8 +25,9 @@ TEST_F(AdsManagerTest, TheConsentRequestTakesTheGeographyAndTheTestDeviceFromThe
         const char* geography;
         engine::ads::DebugGeography expected;
     };
-    for (const Case& c : {Case{"eea", engine::ads::DebugGeography::Eea}, Case{"other", engine::ads::DebugGeography::NotEea},
-                          Case{"auto", engine::ads::DebugGeography::Disabled}}) {
+    for (const Case& c :
+         {Case{"eea", engine::ads::DebugGeography::Eea}, Case{"other", engine::ads::DebugGeography::NotEea},
+          Case{"auto", engine::ads::DebugGeography::Disabled}}) {
         SCOPED_TRACE(c.geography);
         configure = [&](FakeSdk&, engine::ServiceSettings& settings) {
             settings.consent_geography = c.geography;
@@ -94,8 +95,16 @@ TEST_F(AdsManagerTest, ConsentErrorsAreLoggedAndStopTheFlowWithoutTouchingTheAds
         int form_loads;
     };
     const Case cases[] = {
-        {"update", [](FakeSdk& sdk) { sdk.consent_update_error = engine::ads::AdError{2, "offline"}; }, 0},
-        {"form load", [](FakeSdk& sdk) { sdk.form_load_error = engine::ads::AdError{2, "offline"}; }, 1},
+        {"update",
+         [](FakeSdk& sdk) {
+             sdk.consent_update_error = engine::ads::AdError{2, "offline"};
+         },
+         0},
+        {"form load",
+         [](FakeSdk& sdk) {
+             sdk.form_load_error = engine::ads::AdError{2, "offline"};
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,5 +124,5 @@ TEST_F(AdsManagerTest, ConsentErrorsAreLoggedAndStopTheFlowWithoutTouchingTheAds
     }
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

@@ -26,9 +26,11 @@ protected:
 
 TEST_F(ConsoleAdsTest, DrivesEveryStateOfTheAdLayer) {
     Begin();
-    EXPECT_EQ(List("ads"), (Lines{"consent unknown form=hidden", "banner hidden", "interstitial none", "rewarded none", "end"}));
+    EXPECT_EQ(List("ads"),
+              (Lines{"consent unknown form=hidden", "banner hidden", "interstitial none", "rewarded none", "end"}));
     EXPECT_EQ(One("frames 4"), "ok");
-    EXPECT_EQ(List("ads"), (Lines{"consent required form=shown", "banner shown", "interstitial loaded", "rewarded loaded", "end"}));
+    EXPECT_EQ(List("ads"),
+              (Lines{"consent required form=shown", "banner shown", "interstitial loaded", "rewarded loaded", "end"}));
     EXPECT_EQ(One("text AdsLayer.consent/accept"), "Accept");
     EXPECT_EQ(One("tap AdsLayer.consent/accept"), "ok");
     EXPECT_EQ(List("ads")[0], "consent obtained form=hidden");
@@ -70,5 +72,5 @@ TEST_F(ConsoleAdsTest, DrivesEveryStateOfTheAdLayer) {
               requests.end());
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

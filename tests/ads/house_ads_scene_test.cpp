@@ -21,7 +21,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 // Every shown control (a button with something to do) whose visible part overlaps `area`.
-void ControlsIn(const Node& node, Rect visible, const Rect& area, std::vector<std::string>& found, const std::string& path) {
+void ControlsIn(const Node& node, Rect visible, const Rect& area, std::vector<std::string>& found,
+                const std::string& path) {
     if (!node.active || node.name == "AdsLayer") return;
     const std::string here = path + "/" + node.name;
     const Rect own = Intersect(node.placed, visible);
@@ -96,7 +97,8 @@ TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryS
         SCOPED_TRACE(layer->name);
         // This screen in view, every other one off the canvas.
         for (const auto& other : root.children()) {
-            if (other->name != "AdsLayer" && other->name != "PanelNotice") other->offset_x = other == layer ? 0 : kCanvasWidth;
+            if (other->name != "AdsLayer" && other->name != "PanelNotice")
+                other->offset_x = other == layer ? 0 : kCanvasWidth;
         }
         for (bool scrolled : {false, true}) {
             engine::ui::update_layout(root, root.rect);
@@ -105,7 +107,8 @@ TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryS
                 std::function<void(Node&)> to_end = [&](Node& node) {
                     if (node.layout.scrolls && !node.children().empty()) {
                         const Node& last = *node.children().back();
-                        const float content = last.placed.y + last.placed.height + node.scroll_y - node.placed.y + node.layout.padding;
+                        const float content =
+                            last.placed.y + last.placed.height + node.scroll_y - node.placed.y + node.layout.padding;
                         node.scroll_y = std::max(0.0f, content - node.placed.height);
                     }
                     for (const auto& child : node.children()) to_end(*child);
@@ -200,9 +203,10 @@ TEST_F(HouseAdsSceneTest, WithNoAdsServiceTheGamePlaysOn) {
     }
     EXPECT_FALSE(engine().ads().covers_game());
     bool logged = false;
-    for (const auto& line : TakeLog()) logged = logged || line.text.rfind("Rewarded ad failed to load an ad with error : Code: 2", 0) == 0;
+    for (const auto& line : TakeLog())
+        logged = logged || line.text.rfind("Rewarded ad failed to load an ad with error : Code: 2", 0) == 0;
     EXPECT_TRUE(logged);
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

@@ -116,5 +116,5 @@ TEST_F(AdsManagerTest, LeavingAPuzzleCountsTowardsTheInterstitial) {
     }
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

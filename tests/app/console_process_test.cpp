@@ -39,9 +39,10 @@ protected:
         const auto in = temp_.path() / "in.txt", out = temp_.path() / "out.txt", err = temp_.path() / "err.txt";
         std::ofstream(in) << input;
         const std::string command = std::string("'") + EMBLEM_BINARY + "' --console --catalogue '" +
-                                    catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() +
-                                    "' --config '" + testing::WriteOfflineSettings(temp_.path()).string() + "' " + extra_options + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
-                                    err.string() + "'";
+                                    catalogue_.file.string() + "' --prefs '" +
+                                    (temp_.path() / "prefs.sqlite").string() + "' --config '" +
+                                    testing::WriteOfflineSettings(temp_.path()).string() + "' " + extra_options +
+                                    " < '" + in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     }
@@ -114,11 +115,13 @@ std::string WaitForLines(const std::filesystem::path& file, int lines) {
 
 TEST_F(ConsoleProcessTest, ASecondGameOnTheSameStoreIsRefusedWhileTheFirstRuns) {
     // The first console reads its commands from a pipe that this test holds open.
-    const auto pipe = temp_.path() / "first.in", out = temp_.path() / "first.out", status = temp_.path() / "first.status";
+    const auto pipe = temp_.path() / "first.in", out = temp_.path() / "first.out",
+               status = temp_.path() / "first.status";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string first = std::string("( '") + EMBLEM_BINARY + "' --console --catalogue '" + catalogue_.file.string() +
-                              "' --prefs '" + (temp_.path() / "prefs.sqlite").string() + "' < '" + pipe.string() +
-                              "' > '" + out.string() + "' 2> /dev/null; echo $? > '" + status.string() + "' ) &";
+    const std::string first = std::string("( '") + EMBLEM_BINARY + "' --console --catalogue '" +
+                              catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() +
+                              "' < '" + pipe.string() + "' > '" + out.string() + "' 2> /dev/null; echo $? > '" +
+                              status.string() + "' ) &";
     ASSERT_EQ(std::system(first.c_str()), 0);
     const int writer = ::open(pipe.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
@@ -143,5 +146,5 @@ TEST_F(ConsoleProcessTest, ASecondGameOnTheSameStoreIsRefusedWhileTheFirstRuns) 
     EXPECT_EQ(after.out, "1\n1\n");
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

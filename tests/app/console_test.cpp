@@ -164,5 +164,5 @@ TEST_F(ConsoleTest, PrintsTextsWithLineBreaksOnOneLine) {
     EXPECT_EQ(List("get XmlReader.credits"), Lines{"first\\nsecond"});
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

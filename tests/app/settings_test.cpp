@@ -30,7 +30,8 @@ TEST(Settings, MalformedFilesAreRefusedNamingTheFileAndTheMember) {
         {R"({"backend_url": 8750})", "\"backend_url\" must be a text"},
         {R"({"board_public_code": "../../admin"})", "\"board_public_code\" must be 24 hexadecimal"},
         {R"({"board_private_code": "short"})", "\"board_private_code\" must be 44 characters"},
-        {R"({"consent_test_device": "0123456789abcdef0123456789abcdef"})", "\"consent_test_device\" must be 32 upper-case"},
+        {R"({"consent_test_device": "0123456789abcdef0123456789abcdef"})",
+         "\"consent_test_device\" must be 32 upper-case"},
         {R"({"consent_geography": "mars"})", "\"consent_geography\" must be"},
         {R"({"title_id": "t", "unused": 1e400})", "not valid JSON"},
     };
@@ -42,4 +43,4 @@ TEST(Settings, MalformedFilesAreRefusedNamingTheFileAndTheMember) {
     }
 }
 
-} // namespace
+}   // namespace

@@ -71,8 +71,7 @@ TEST_F(CatalogueTest, RefusesBrokenCataloguesNamingWhereTheyBreak) {
          "classic level 2, logo 5, field \"name\": missing"},
         {"too few tokens", [](json& j) { j["classic"]["levels"][0]["logos"][4]["letters"] = "A B C"; },
          "classic level 1, logo 4, field \"letters\": holds 3 tokens; a name of 11 characters needs 21"},
-        {"letters past the pool",
-         [](json& j) { j["classic"]["levels"][0]["logos"][0]["letters"] = "A C M Z Z Z Z E"; },
+        {"letters past the pool", [](json& j) { j["classic"]["levels"][0]["logos"][0]["letters"] = "A C M Z Z Z Z E"; },
          "classic level 1, logo 0, field \"letters\": the first 7 tokens cannot spell \"ACME\""},
         {"a letter twice needs two tokens",
          [](json& j) {
@@ -80,8 +79,7 @@ TEST_F(CatalogueTest, RefusesBrokenCataloguesNamingWhereTheyBreak) {
              j["modes"]["levels"][2]["logos"][3]["letters"] = "A B C D E F G";
          },
          "special mode level 3, logo 3, field \"letters\""},
-        {"missing picture",
-         [](json& j) { j["modes"]["levels"][4]["logos"][19]["lock"] = "pictures/nowhere.png"; },
+        {"missing picture", [](json& j) { j["modes"]["levels"][4]["logos"][19]["lock"] = "pictures/nowhere.png"; },
          "special mode level 5, logo 19, field \"lock\": picture pictures/nowhere.png not found"},
         {"empty level", [](json& j) { j["classic"]["levels"][6]["logos"] = json::array(); },
          "classic level 7, field \"logos\": a level needs at least one logo"},
@@ -146,5 +144,5 @@ TEST(CatalogueLoad, ReportsAFileThatCannotBeRead) {
     EXPECT_EQ(loaded.error(), "catalogue /nonexistent/catalogue.json: cannot be read");
 }
 
-} // namespace
-} // namespace emblem
+}   // namespace
+}   // namespace emblem

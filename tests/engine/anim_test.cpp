@@ -81,8 +81,10 @@ TEST_F(AnimTest, AnAnimatorWhoseTargetWasDestroyedStillRunsItsClip) {
 }
 
 TEST(AnimEasing, ParsesTheFourNamesAndEveryCurveRunsFromZeroToOne) {
-    const std::pair<const char*, Easing> names[] = {
-        {"linear", Easing::Linear}, {"ease-in", Easing::EaseIn}, {"ease-out", Easing::EaseOut}, {"ease-in-out", Easing::EaseInOut}};
+    const std::pair<const char*, Easing> names[] = {{"linear", Easing::Linear},
+                                                    {"ease-in", Easing::EaseIn},
+                                                    {"ease-out", Easing::EaseOut},
+                                                    {"ease-in-out", Easing::EaseInOut}};
     for (const auto& [name, easing] : names) {
         EXPECT_EQ(engine::anim::parse_easing(name), easing) << name;
         EXPECT_EQ(engine::anim::ease(easing, 0), 0) << name;
@@ -100,4 +102,4 @@ TEST(AnimEasing, ParsesTheFourNamesAndEveryCurveRunsFromZeroToOne) {
     EXPECT_EQ(engine::anim::parse_easing("bounce"), std::nullopt);
 }
 
-} // namespace
+}   // namespace

@@ -17,7 +17,8 @@ public:
     explicit RecordingOutput(Calls& calls) : calls_(calls) {}
     void play(const engine::audio::Source& source, const std::string& clip, const std::filesystem::path& file,
               bool one_shot) override {
-        calls_.lines.push_back("play " + source.label() + " " + clip + " " + file.string() + (one_shot ? " once" : " loop"));
+        calls_.lines.push_back("play " + source.label() + " " + clip + " " + file.string() +
+                               (one_shot ? " once" : " loop"));
     }
     void stop(const engine::audio::Source& source) override { calls_.lines.push_back("stop " + source.label()); }
     void refresh(const engine::audio::Source& source) override {
@@ -78,4 +79,4 @@ TEST(AudioSilent, WithoutAnOutputSourcesKeepTheirState) {
     EXPECT_EQ(audio.output(), nullptr);
 }
 
-} // namespace
+}   // namespace

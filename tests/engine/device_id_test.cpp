@@ -41,4 +41,4 @@ TEST_F(DeviceIdTest, AFileThatDoesNotHoldAnIdentifierIsReplacedByANewOne) {
     EXPECT_EQ(engine::try_load_device_id(store).value(), id.value());
 }
 
-} // namespace
+}   // namespace

@@ -35,9 +35,10 @@ TEST(Device, OpenedAddressesAreRecordedAndHandedToTheOpener) {
     std::vector<std::string> opened;
     device.set_url_opener([&](const std::string& url) { opened.push_back(url); });
     device.open_url("https://example.invalid/b");
-    EXPECT_EQ(device.take_opened_urls(), (std::vector<std::string>{"https://example.invalid/a", "https://example.invalid/b"}));
+    EXPECT_EQ(device.take_opened_urls(),
+              (std::vector<std::string>{"https://example.invalid/a", "https://example.invalid/b"}));
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.invalid/b"}));
     EXPECT_TRUE(device.take_opened_urls().empty());
 }
 
-} // namespace
+}   // namespace

@@ -70,7 +70,8 @@ TEST(EngineFrame, EndOfFrameServicesRunAnimatorsAudioFreeingCommitThenReleaseThe
     engine::ui::Node root("root");
     engine::Engine* running = nullptr;
     auto prefs = std::make_unique<WatchingPrefs>(
-        journal, [&] { return std::string("back key ") + (running->device().back_key_released() ? "down" : "up"); }, false);
+        journal, [&] { return std::string("back key ") + (running->device().back_key_released() ? "down" : "up"); },
+        false);
     engine::Engine engine(std::move(prefs));
     running = &engine;
 
@@ -122,9 +123,7 @@ TEST(EngineFrame, AStoreThatCannotBeWrittenIsLoggedOnceNotEveryFrame) {
 
 TEST(EngineFrame, TheEngineCommitsThePreferencesWhenItGoes) {
     Journal journal;
-    {
-        engine::Engine engine(std::make_unique<WatchingPrefs>(journal, nullptr, false));
-    }
+    { engine::Engine engine(std::make_unique<WatchingPrefs>(journal, nullptr, false)); }
     EXPECT_EQ(journal, (Journal{"commit"}));
 }
 
@@ -165,7 +164,8 @@ TEST(EngineFrame, SaysOnceThatProgressCannotBeSavedAndOnceWhenItIsSavedAgain) {
     prefs.full = false;
     EXPECT_EQ(frames(3), std::vector<std::string>{"info: progress is saved again"});
     prefs.notices = {"the store was deleted; all the progress is written to a new one"};
-    EXPECT_EQ(frames(2), std::vector<std::string>{"warning: the store was deleted; all the progress is written to a new one"});
+    EXPECT_EQ(frames(2),
+              std::vector<std::string>{"warning: the store was deleted; all the progress is written to a new one"});
 }
 
 TEST(EngineFrame, TheLastCommitRunsOnceWhenTheCallerShutsDownBeforeTheEngineGoes) {
@@ -190,7 +190,7 @@ TEST(EngineSprites, KnownNamesGiveTheirFileAndUnknownOnesNothing) {
     EXPECT_EQ(engine.sprites().file("logos/b"), nullptr);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -204,4 +204,4 @@ TEST(Log, AKeepLimitBoundsTheUnreadLinesAndKeepsTheLatest) {
     EXPECT_EQ(lines.back().text, "99999");
 }
 
-} // namespace
+}   // namespace

@@ -145,22 +145,31 @@ TEST_F(HouseAdsTest, AFailedLoadSaysWhatWentWrongAndWhere) {
     };
     const FakeAnswer good_picture = FakeAnswer::reply(200, PngBytes());
     const Case cases[] = {
-        {"no ad", FakeAnswer::reply(204), good_picture, "Code: 3, Message: no ad to show: GET http://ads/v1/ads/reward"},
-        {"no service", FakeAnswer::connection_error("refused"), good_picture, "Code: 2, Message: the ads service cannot be reached"},
-        {"server error", FakeAnswer::reply(500, R"({"error": "internal"})"), good_picture, "Code: 1, Message: the ads service answered 500"},
+        {"no ad", FakeAnswer::reply(204), good_picture,
+         "Code: 3, Message: no ad to show: GET http://ads/v1/ads/reward"},
+        {"no service", FakeAnswer::connection_error("refused"), good_picture,
+         "Code: 2, Message: the ads service cannot be reached"},
+        {"server error", FakeAnswer::reply(500, R"({"error": "internal"})"), good_picture,
+         "Code: 1, Message: the ads service answered 500"},
         {"not JSON", FakeAnswer::reply(200, "<html>"), good_picture, "is not an ad: not valid JSON"},
         {"not an object", FakeAnswer::reply(200, "[1]"), good_picture, "is not an ad: not a JSON object"},
-        {"no id", FakeAnswer::reply(200, R"({"image_url": "http://cdn/a.png", "click_url": "http://x/", "seconds": 3})"),
+        {"no id",
+         FakeAnswer::reply(200, R"({"image_url": "http://cdn/a.png", "click_url": "http://x/", "seconds": 3})"),
          good_picture, "\"ad_id\" is missing"},
         {"picture not on the web", FakeAnswer::reply(200, AdJson("a", "file:///etc/passwd")), good_picture,
          "\"image_url\" is not an http or https address"},
         {"click not on the web",
-         FakeAnswer::reply(200, R"json({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "javascript:alert(1)", "seconds": 3})json"),
+         FakeAnswer::reply(
+             200,
+             R"json({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "javascript:alert(1)", "seconds": 3})json"),
          good_picture, "\"click_url\" is not an http or https address"},
-        {"no seconds", FakeAnswer::reply(200, R"({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "http://x/"})"),
+        {"no seconds",
+         FakeAnswer::reply(200, R"({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "http://x/"})"),
          good_picture, "\"seconds\" is missing or not an integer"},
-        {"no time to watch", FakeAnswer::reply(200, AdJson("a", "http://cdn/a.png", 0)), good_picture, "\"seconds\" is 0, outside 1 to 600"},
-        {"endless", FakeAnswer::reply(200, AdJson("a", "http://cdn/a.png", 86400)), good_picture, "\"seconds\" is 86400"},
+        {"no time to watch", FakeAnswer::reply(200, AdJson("a", "http://cdn/a.png", 0)), good_picture,
+         "\"seconds\" is 0, outside 1 to 600"},
+        {"endless", FakeAnswer::reply(200, AdJson("a", "http://cdn/a.png", 86400)), good_picture,
+         "\"seconds\" is 86400"},
         {"picture missing", FakeAnswer::reply(200, AdJson("a", "http://cdn/gone.png")), FakeAnswer::reply(404),
          "the picture http://cdn/gone.png of ad a cannot be used"},
         {"picture garbled", FakeAnswer::reply(200, AdJson("a", "http://cdn/bad.png")), FakeAnswer::reply(200, "GIF89a"),
@@ -380,7 +389,8 @@ TEST_F(ConsentTest, TheServiceDecidesTheStatusAndTheFormAsksInThePlayersLanguage
 }
 
 TEST_F(ConsentTest, AnAnswerKeptOnTheDeviceStandsAtTheNextLaunch) {
-    service->route_prefix(Method::Get, "http://ads/v1/consent?", FakeAnswer::reply(200, R"({"status": "required", "form_available": true})"));
+    service->route_prefix(Method::Get, "http://ads/v1/consent?",
+                          FakeAnswer::reply(200, R"({"status": "required", "form_available": true})"));
     Update();
     LoadAndShowForm();
     engine::ui::tap(*Layer("consent", "decline"));
@@ -393,9 +403,12 @@ TEST_F(ConsentTest, AnAnswerKeptOnTheDeviceStandsAtTheNextLaunch) {
 }
 
 TEST_F(ConsentTest, TheFormFollowsTheGamesLanguageAndFallsBackToFrench) {
-    service->route_prefix(Method::Get, "http://ads/v1/consent?", FakeAnswer::reply(200, R"({"status": "required", "form_available": true})"));
-    const std::pair<int, const char*> cases[] = {{0, "Publicités et vie privée"}, {3, "Werbung und Datenschutz"},
-                                                 {5, "Anúncios e privacidade"}, {42, "Publicités et vie privée"}};
+    service->route_prefix(Method::Get, "http://ads/v1/consent?",
+                          FakeAnswer::reply(200, R"({"status": "required", "form_available": true})"));
+    const std::pair<int, const char*> cases[] = {{0, "Publicités et vie privée"},
+                                                 {3, "Werbung und Datenschutz"},
+                                                 {5, "Anúncios e privacidade"},
+                                                 {42, "Publicités et vie privée"}};
     Update();
     for (const auto& [id, title] : cases) {
         language = id;
@@ -436,4 +449,4 @@ TEST_F(ConsentTest, AGarbledOrFailedAnswerIsAnErrorThatNamesTheRequest) {
     EXPECT_TRUE(updates.back()) << "no form to load";
 }
 
-} // namespace
+}   // namespace

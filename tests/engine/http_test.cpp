@@ -42,7 +42,8 @@ struct HttpTest : ::testing::Test {
         engine.runtime().add(fetcher);
     }
     void run_seconds(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += engine::Engine::kVirtualFrame) engine.run_frame(engine::Engine::kVirtualFrame);
+        for (double t = 0; t < seconds - 1e-9; t += engine::Engine::kVirtualFrame)
+            engine.run_frame(engine::Engine::kVirtualFrame);
     }
 };
 
@@ -129,4 +130,4 @@ TEST(OfflineHttp, EveryRequestFailsAsAConnectionErrorAndNothingIsRecordedAsIssue
     EXPECT_TRUE(engine.http().take_issued().empty());
 }
 
-} // namespace
+}   // namespace

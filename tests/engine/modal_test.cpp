@@ -70,4 +70,4 @@ TEST_F(ModalTest, TheBackKeyGoesToTheShownLayerAloneAndToTheGameOnceItIsGone) {
     EXPECT_EQ(watch.seen, 1);
 }
 
-} // namespace
+}   // namespace

@@ -23,9 +23,7 @@ std::string read_bytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_bytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void write_bytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 struct PrefsTest : ::testing::Test {
     fs::path folder;
@@ -322,10 +320,17 @@ TEST_F(PrefsTest, AStoreOfTheFirstFormatIsUpgradedInPlaceWithEveryValue) {
     fs::copy_file(first_format_fixture(), store);
     ASSERT_EQ(user_version(store), 1);
     const std::pair<const char*, std::int32_t> saved[] = {
-        {"LogosFindCountTotal", 3}, {"isLogoniv1lock0", 1},         {"isLogoniv1lock4", 1},
-        {"isLogoniv2lock19", 1},    {"LogosCountDeblockOnNiv0", 2}, {"LogosCountDeblockOnNiv1", 1},
-        {"Open1", 1},               {"RefLangue", 2},               {"OpenTime", 7200},
-        {"lowest", std::numeric_limits<std::int32_t>::min()},       {"highest", std::numeric_limits<std::int32_t>::max()},
+        {"LogosFindCountTotal", 3},
+        {"isLogoniv1lock0", 1},
+        {"isLogoniv1lock4", 1},
+        {"isLogoniv2lock19", 1},
+        {"LogosCountDeblockOnNiv0", 2},
+        {"LogosCountDeblockOnNiv1", 1},
+        {"Open1", 1},
+        {"RefLangue", 2},
+        {"OpenTime", 7200},
+        {"lowest", std::numeric_limits<std::int32_t>::min()},
+        {"highest", std::numeric_limits<std::int32_t>::max()},
     };
     {
         auto prefs = open();
@@ -350,7 +355,8 @@ TEST_F(PrefsTest, AStoreOfANewerFormatIsRefusedAndLeftUntouched) {
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(store.string().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     const std::string before = read_bytes(store);
 
@@ -389,4 +395,4 @@ TEST(DataFolder, FollowsXdgDataHomeElseTheHomeFolder) {
     else unsetenv("HOME");
 }
 
-} // namespace
+}   // namespace

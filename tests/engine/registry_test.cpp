@@ -62,19 +62,22 @@ TEST(RegistryArguments, ParsesIntegersBoolsAndFloatsAndRefusesAnythingElse) {
         case Case::Int: {
             auto parsed = engine::detail::parse_int32(c.word);
             good = parsed.ok();
-            if (good) value = parsed.value(); else error = parsed.error();
+            if (good) value = parsed.value();
+            else error = parsed.error();
             break;
         }
         case Case::Bool: {
             auto parsed = engine::detail::parse_bool(c.word);
             good = parsed.ok();
-            if (good) value = parsed.value(); else error = parsed.error();
+            if (good) value = parsed.value();
+            else error = parsed.error();
             break;
         }
         case Case::Float: {
             auto parsed = engine::detail::parse_float(c.word);
             good = parsed.ok();
-            if (good) value = parsed.value(); else error = parsed.error();
+            if (good) value = parsed.value();
+            else error = parsed.error();
             break;
         }
         }
@@ -108,7 +111,9 @@ struct Quiz {
                         (animate ? "true" : "false") + " " + (modes ? "true" : "false"));
     }
     void Say(std::string text) { calls.push_back("Say [" + text + "]"); }
-    void Label(std::int32_t slot, const std::string& text) { calls.push_back("Label " + std::to_string(slot) + " [" + text + "]"); }
+    void Label(std::int32_t slot, const std::string& text) {
+        calls.push_back("Label " + std::to_string(slot) + " [" + text + "]");
+    }
     void Enter(std::int32_t value) { calls.push_back("Enter " + std::to_string(value)); }
     void Scale(float factor) { calls.push_back("Scale " + std::to_string(factor)); }
     void Reset() { calls.push_back("Reset"); }
@@ -153,8 +158,8 @@ TEST_F(RegistryTest, CallsParseEachShapeOfArguments) {
         const engine::Status called = registry.call(name, arguments);
         EXPECT_TRUE(called.ok()) << name << " " << arguments << ": " << called.error();
     }
-    EXPECT_EQ(quiz.calls, (std::vector<std::string>{"Say [hello  big world ]", "Say []", "Label 7 [two words]", "Enter -4",
-                                                    "Scale 0.500000", "Reset"}));
+    EXPECT_EQ(quiz.calls, (std::vector<std::string>{"Say [hello  big world ]", "Say []", "Label 7 [two words]",
+                                                    "Enter -4", "Scale 0.500000", "Reset"}));
 }
 
 TEST_F(RegistryTest, BadCallsAreErrorsAndNeverReachTheOperation) {
@@ -213,4 +218,4 @@ TEST_F(RegistryTest, ABindingCallsItsOperationAndLogsAFailure) {
     EXPECT_NE(lines[0].text.find("\"five\" is not an integer"), std::string::npos) << lines[0].text;
 }
 
-} // namespace
+}   // namespace

@@ -55,7 +55,8 @@ TEST_F(RuntimeTest, RunsCreationStepOfEveryObjectBeforeAnyFirstFrameStep) {
 
     engine.start();
 
-    EXPECT_EQ(journal, (Journal{"a create", "b create", "c create", "a first frame", "b first frame", "c first frame"}));
+    EXPECT_EQ(journal,
+              (Journal{"a create", "b create", "c create", "a first frame", "b first frame", "c first frame"}));
     EXPECT_TRUE(engine.runtime().started());
     EXPECT_EQ(&a.engine(), &engine);
 }
@@ -114,4 +115,4 @@ TEST(RuntimeLifetime, ObjectsOutlivingTheirEngineAreDetachedAndTheirTasksDestroy
     // The survivor's own destructor must not reach for the engine that is gone (ASan).
 }
 
-} // namespace
+}   // namespace

@@ -54,7 +54,8 @@ TEST(TaskWaits, WaitSecondsResumesAtTheFirstFrameWhoseTimeHasReachedTheEnd) {
         std::int64_t resumed_frame;
     };
     // 1/90 s frames: 2 s end exactly on frame 180 despite the rounding of the sums.
-    const Case cases[] = {{0, 2.0, 180}, {0, 1.0 / 90, 1}, {0, 0.0, 1}, {0, 0.5 / 90, 1}, {10, 2.0, 190}, {45, 0.5, 90}};
+    const Case cases[] = {{0, 2.0, 180},    {0, 1.0 / 90, 1}, {0, 0.0, 1},
+                          {0, 0.5 / 90, 1}, {10, 2.0, 190},   {45, 0.5, 90}};
     for (const Case& c : cases) {
         engine::Engine fresh{std::make_unique<engine::MemoryPrefs>()};
         Host owner;
@@ -68,7 +69,8 @@ TEST(TaskWaits, WaitSecondsResumesAtTheFirstFrameWhoseTimeHasReachedTheEnd) {
         fresh.start();
         if (c.start_frame == 0) owner.start_task(WaitSeconds(c.seconds, &fresh.runtime(), &resumed_at));
         for (int i = 0; i < 400 && resumed_at < 0; ++i) fresh.run_frame(kFrame);
-        EXPECT_EQ(resumed_at, c.resumed_frame) << "started at frame " << c.start_frame << ", waiting " << c.seconds << " s";
+        EXPECT_EQ(resumed_at, c.resumed_frame)
+            << "started at frame " << c.start_frame << ", waiting " << c.seconds << " s";
     }
 }
 
@@ -83,7 +85,13 @@ TEST_F(TaskTest, WaitUntilIsFirstTestedInTheFrameAfterTheWaitWasMade) {
     int tests = 0;
     int resumes = 0;
     host.each_frame = [&] {
-        if (frame() == 1) host.start_task(CountResumes([&] { ++tests; return true; }, &resumes));
+        if (frame() == 1)
+            host.start_task(CountResumes(
+                [&] {
+                    ++tests;
+                    return true;
+                },
+                &resumes));
     };
 
     run_frames(1);
@@ -204,7 +212,8 @@ TEST_F(TaskTest, TheRuntimeDestroysTheFramesStillWaitingWhenItGoes) {
     EXPECT_TRUE(gone);
 }
 
-engine::Task DropsItsOwnTasks(engine::Runtime* runtime, const engine::SceneObject* owner, bool* destroyed, int* resumes) {
+engine::Task DropsItsOwnTasks(engine::Runtime* runtime, const engine::SceneObject* owner, bool* destroyed,
+                              int* resumes) {
     FrameGuard guard{destroyed};
     co_await engine::next_frame();
     ++*resumes;
@@ -256,7 +265,7 @@ TEST_F(TaskTest, ATaskThatEndsBeforeWaitingIsDestroyedAtOnce) {
     EXPECT_EQ(engine.runtime().waiting_tasks(), 0u);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -279,4 +288,4 @@ TEST(TaskDeathTest, AnExceptionEscapingATaskStopsTheProgramWithItsMessage) {
         "a task raised an exception: boom");
 }
 
-} // namespace
+}   // namespace

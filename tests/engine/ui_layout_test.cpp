@@ -35,7 +35,8 @@ TEST(UiLayout, RowCentresTheGroupAcrossAndEachChildDownTheContainer) {
     engine::ui::update_layout(row, {100, 300, 1000, 200});
 
     EXPECT_EQ(row.placed, (Rect{100, 300, 1000, 200}));
-    EXPECT_EQ(placed_children(row), (std::vector<Rect>{{390, 375, 100, 50}, {500, 350, 200, 100}, {710, 375, 100, 50}}));
+    EXPECT_EQ(placed_children(row),
+              (std::vector<Rect>{{390, 375, 100, 50}, {500, 350, 200, 100}, {710, 375, 100, 50}}));
 }
 
 TEST(UiLayout, ColumnStacksFromThePaddingAndCentresAcross) {
@@ -59,7 +60,9 @@ TEST(UiLayout, GridFillsRowsOfCellsCentredAcrossAndScrolledUp) {
     // 3 columns of 100 x 80 cells, spacing 10, padding 20 in a 1000-wide area at (0, 0):
     // a full row is 320 wide, so it starts at x 340.
     const Case cases[] = {
-        {"two full rows", 5, 0,
+        {"two full rows",
+         5,
+         0,
          {{340, 20, 100, 80}, {450, 20, 100, 80}, {560, 20, 100, 80}, {340, 110, 100, 80}, {450, 110, 100, 80}}},
         {"scrolled by 30", 4, 30, {{340, -10, 100, 80}, {450, -10, 100, 80}, {560, -10, 100, 80}, {340, 80, 100, 80}}},
         {"fewer children than columns centre what there is", 2, 0, {{395, 20, 100, 80}, {505, 20, 100, 80}}},
@@ -139,4 +142,4 @@ TEST_F(HitTest, AClippingContainerHidesTheContentScrolledOutOfIt) {
     EXPECT_EQ(at(10, 110), item);
 }
 
-} // namespace
+}   // namespace

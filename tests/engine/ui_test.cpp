@@ -72,7 +72,8 @@ TEST_F(UiTest, TapRunsHandlersOnlyOnAShownInteractableButton) {
         int clicks = 0;
         panel.active = c.parent_shown;
         button.active = c.shown;
-        if (c.has_button) button.button = engine::ui::Button{c.interactable, {[&] { ++clicks; }, [&] { clicks += 10; }}};
+        if (c.has_button)
+            button.button = engine::ui::Button{c.interactable, {[&] { ++clicks; }, [&] { clicks += 10; }}};
 
         EXPECT_EQ(engine::ui::tap(button), c.result) << c.what;
         EXPECT_EQ(clicks, c.result == TapResult::Handled ? 11 : 0) << c.what;
@@ -208,4 +209,4 @@ TEST(UiColor, ParsesSixAndEightDigitHexAndRefusesTheRest) {
     for (const Case& c : cases) EXPECT_EQ(engine::ui::parse_color(c.text), c.color) << '"' << c.text << '"';
 }
 
-} // namespace
+}   // namespace

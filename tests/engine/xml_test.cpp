@@ -19,16 +19,17 @@ TEST(Xml, AMalformedTextIsAnErrorStartingWithLineAndColumn) {
         const char* position;
     };
     const Case cases[] = {
-        {"<a>\n  <b></a>", "2:8: "},         // the closing tag of the wrong element
-        {"<a>\n<b>\n\n  <c x=1/></b></a>", "4:8: "},  // an unquoted attribute value
+        {"<a>\n  <b></a>", "2:8: "},                   // the closing tag of the wrong element
+        {"<a>\n<b>\n\n  <c x=1/></b></a>", "4:8: "},   // an unquoted attribute value
         {"<a></b>", "1:6: "},
-        {"", "1:1: "},                         // no element at all
+        {"", "1:1: "},   // no element at all
     };
     for (const Case& c : cases) {
         auto parsed = Document::try_parse(c.text);
         ASSERT_FALSE(parsed.ok()) << c.text;
         EXPECT_EQ(parsed.error().rfind(c.position, 0), 0u) << c.text << " gave " << parsed.error();
-        EXPECT_GT(parsed.error().size(), std::string_view(c.position).size()) << "the position comes with a description";
+        EXPECT_GT(parsed.error().size(), std::string_view(c.position).size())
+            << "the position comes with a description";
     }
 }
 
@@ -68,4 +69,4 @@ TEST(Xml, ChildrenListsElementsTextAndCommentsInOrder) {
     EXPECT_EQ(children[3].name(), "c");
 }
 
-} // namespace
+}   // namespace

@@ -19,7 +19,9 @@ protected:
 
     static bool IsModes(Mode mode) { return mode == Mode::Modes; }
     const NodeRef& Pool(Mode mode) { return IsModes(mode) ? game().choixLettresModes : game().choixLettres; }
-    const NodeRef& Grid(Mode mode) { return IsModes(mode) ? game().ContentChoixLogoModes : game().ContentChoixLogoClass; }
+    const NodeRef& Grid(Mode mode) {
+        return IsModes(mode) ? game().ContentChoixLogoModes : game().ContentChoixLogoClass;
+    }
     std::vector<NodeRef> Rows(Mode mode) {
         GameManager& g = game();
         if (IsModes(mode)) return {g.gridTrousL1Modes, g.gridTrousL2Modes, g.gridTrousL3Modes};
@@ -99,4 +101,4 @@ protected:
     }
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -39,4 +39,4 @@ TEST(Keys, LevelNumbersFollowEachCategorysNumberingOfNivActu) {
         << "no level number wraps into another level's key";
 }
 
-} // namespace
+}   // namespace

@@ -149,5 +149,5 @@ TEST_F(LetterEntryTest, BadPositionsFromOutsideTheGameOnlyWarn) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -12,7 +12,7 @@ namespace {
 using PuzzleSetupTest = PlayTest;
 
 struct Layout {
-    int index;            // logo index in level 1 of the fixture (both categories share the names)
+    int index;   // logo index in level 1 of the fixture (both categories share the names)
     const char* name;
     int pool;
     int rows[3];
@@ -43,7 +43,8 @@ TEST_F(PuzzleSetupTest, PoolSizeSlotRowsAndBlankSlotsFollowTheNameLength) {
 
             EXPECT_EQ(Children(Pool(mode)), row.pool);
             const auto rows = Rows(mode);
-            for (int r = 0; r < 3; ++r) EXPECT_EQ(Children(rows[static_cast<std::size_t>(r)]), row.rows[r]) << "row " << r + 1;
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(Children(rows[static_cast<std::size_t>(r)]), row.rows[r]) << "row " << r + 1;
 
             // Pool buttons show the stored tokens in order and are named and stored by position.
             for (int i = 0; i < row.pool; ++i) {
@@ -59,7 +60,8 @@ TEST_F(PuzzleSetupTest, PoolSizeSlotRowsAndBlankSlotsFollowTheNameLength) {
                 const NodeRef& slot = game().response[p];
                 ASSERT_TRUE(slot);
                 EXPECT_EQ(slot->name, std::to_string(p));
-                const bool blank = std::find(row.blanks.begin(), row.blanks.end(), static_cast<int>(p)) != row.blanks.end();
+                const bool blank =
+                    std::find(row.blanks.begin(), row.blanks.end(), static_cast<int>(p)) != row.blanks.end();
                 EXPECT_EQ(TextOf(slot), blank ? " " : "") << "slot " << p;
                 EXPECT_EQ(slot->image_at(0)->color.a == 0, blank) << "slot " << p;
             }
@@ -89,7 +91,8 @@ TEST_F(PuzzleSetupTest, AFoundLogoShowsItsNameAndBuildsNoPool) {
         const char* flag;
         bool loaderShown;   // only the classic screen shows its loading indicator here
     };
-    for (const Case& c : {Case{Mode::Classic, "isLogoniv1lock1", true}, Case{Mode::Modes, "isLogoModesniv1lock1", false}}) {
+    for (const Case& c :
+         {Case{Mode::Classic, "isLogoniv1lock1", true}, Case{Mode::Modes, "isLogoModesniv1lock1", false}}) {
         SCOPED_TRACE(c.flag);
         const bool modes = IsModes(c.mode);
         game().GenerateGame(0, List(c.mode, 0), true, modes);   // leaves a pool to be cleared
@@ -218,7 +221,7 @@ TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
         const char* letters;   // the name's letters first, so tapping 0, 1, ... spells it
         int pool;
         int rows[3];
-        int blank;             // -1: none
+        int blank;   // -1: none
     };
     const Case cases[] = {
         {"CAFÉ", "C A F É X Y Z", 7, {4, 0, 0}, -1},
@@ -232,7 +235,8 @@ TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
         game().GenerateGame(0, own, true, false);
         EXPECT_EQ(Children(Pool(Mode::Classic)), c.pool);
         const auto rows = Rows(Mode::Classic);
-        for (int r = 0; r < 3; ++r) EXPECT_EQ(Children(rows[static_cast<std::size_t>(r)]), c.rows[r]) << "row " << r + 1;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(Children(rows[static_cast<std::size_t>(r)]), c.rows[r]) << "row " << r + 1;
         if (c.blank >= 0) {
             EXPECT_EQ(TextOf(game().response[static_cast<std::size_t>(c.blank)]), " ");
         }
@@ -244,5 +248,5 @@ TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

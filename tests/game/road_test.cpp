@@ -90,5 +90,5 @@ TEST_F(RoadTest, ALevelUnlocksAtTheNextRefreshAfterTheFindThatReachesItsThreshol
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

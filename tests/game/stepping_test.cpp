@@ -26,12 +26,10 @@ TEST_F(SteppingTest, TheArrowsFollowThePositionInTheLevel) {
         bool left, rightShown;
     };
     const Case cases[] = {
-        {0, true, 1, true, true},       // the left arrow hidden at the first logo comes back
-        {17, true, 18, true, true},
-        {18, true, 19, true, false},    // the last logo: no right arrow
-        {19, true, 19, true, false},    // nothing further
-        {2, false, 1, true, true},
-        {1, false, 0, false, true},     // the first logo: no left arrow
+        {0, true, 1, true, true},   // the left arrow hidden at the first logo comes back
+        {17, true, 18, true, true},  {18, true, 19, true, false},   // the last logo: no right arrow
+        {19, true, 19, true, false},                                // nothing further
+        {2, false, 1, true, true},   {1, false, 0, false, true},    // the first logo: no left arrow
         {0, false, 0, false, true},
     };
     for (Mode mode : {Mode::Classic, Mode::Modes}) {
@@ -61,7 +59,7 @@ TEST_F(SteppingTest, TheArrowsOnlyChangeOnTheSideBeingMovedTowards) {
 
     Open(Mode::Classic, 0, 1);
     game().buttonRight->active = false;
-    game().Left();    // to the first logo: the right arrow is left as it was
+    game().Left();   // to the first logo: the right arrow is left as it was
     EXPECT_FALSE(game().buttonRight->active);
 }
 
@@ -117,5 +115,5 @@ TEST_F(SteppingTest, TheScreenshotHidesItsButtonAndAsksForScreenPng) {
     EXPECT_EQ(engine().device().take_capture_request(), "Screen.png");
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

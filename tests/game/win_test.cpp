@@ -192,5 +192,5 @@ TEST_F(WinTest, LeavingWithNoPuzzleOpenKeepsTheHeaderAndWarns) {
     EXPECT_EQ(log.back().level, engine::LogLevel::Warning);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

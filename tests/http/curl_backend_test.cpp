@@ -62,7 +62,8 @@ private:
                 if (head_end == std::string::npos) continue;
                 if (wanted == std::string::npos) {
                     const auto length_at = request.find("Content-Length: ");
-                    const std::size_t body = length_at == std::string::npos ? 0 : std::stoul(request.substr(length_at + 16));
+                    const std::size_t body =
+                        length_at == std::string::npos ? 0 : std::stoul(request.substr(length_at + 16));
                     wanted = head_end + 4 + body;
                 }
                 if (request.size() >= wanted) break;
@@ -178,10 +179,14 @@ std::unique_ptr<engine::http::Backend> MakeBackend() {
 }
 
 TEST(CurlBackend, APostCarriesItsHeadersAndBodyAndItsAnswerComesBack) {
-    CannedServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nRetry-After: 7\r\nContent-Length: 11\r\n\r\n{\"value\":4}");
+    CannedServer server(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nRetry-After: 7\r\nContent-Length: "
+        "11\r\n\r\n{\"value\":4}");
     auto backend = MakeBackend();
-    auto transfer = Fetch(*backend, {engine::http::Method::Post, server.url("/v1/counters/A/increment"),
-                                   {{"User-Agent", "emblem/0.1"}, {"Content-Type", "application/json"}}, "{}"});
+    auto transfer = Fetch(*backend, {engine::http::Method::Post,
+                                     server.url("/v1/counters/A/increment"),
+                                     {{"User-Agent", "emblem/0.1"}, {"Content-Type", "application/json"}},
+                                     "{}"});
     ASSERT_EQ(transfer->outcome(), Outcome::Success) << transfer->error();
     EXPECT_EQ(transfer->status(), 200);
     EXPECT_EQ(transfer->text(), "{\"value\":4}");
@@ -247,7 +252,8 @@ TEST(CurlBackend, ARefusedConnectionAndAnotherSchemeAreConnectionErrors) {
         port = std::stoi(closed.url("").substr(17));
     }
     auto backend = MakeBackend();
-    auto refused = Fetch(*backend, {engine::http::Method::Get, "http://127.0.0.1:" + std::to_string(port) + "/", {}, {}});
+    auto refused =
+        Fetch(*backend, {engine::http::Method::Get, "http://127.0.0.1:" + std::to_string(port) + "/", {}, {}});
     EXPECT_EQ(refused.get()->outcome(), Outcome::ConnectionError);
     EXPECT_FALSE(refused->error().empty());
     auto file = Fetch(*backend, {engine::http::Method::Get, "file:///etc/hostname", {}, {}});
@@ -255,4 +261,4 @@ TEST(CurlBackend, ARefusedConnectionAndAnotherSchemeAreConnectionErrors) {
     EXPECT_TRUE(file->text().empty());
 }
 
-} // namespace
+}   // namespace

@@ -37,7 +37,8 @@ TEST_F(MenuTest, EachScreenMoveSetsTheStateAndFiresTheLeavingThenTheArrivingTrig
         menu().where = 42;   // a move does not look at the state it leaves
         (menu().*move.operation)();
         EXPECT_EQ(menu().where, move.where);
-        EXPECT_EQ(TakeTriggers(), (Lines{std::string("MenuManager.") + move.first, std::string("MenuManager.") + move.second}));
+        EXPECT_EQ(TakeTriggers(),
+                  (Lines{std::string("MenuManager.") + move.first, std::string("MenuManager.") + move.second}));
     }
 }
 
@@ -83,14 +84,32 @@ protected:
     void Reach(int where) {
         switch (where) {
         case 1: menu().EnterParametre(); break;
-        case 2: menu().EnterParametre(); menu().EnterLangues(); break;
-        case 9: menu().EnterParametre(); menu().EnterCredits(); break;
+        case 2:
+            menu().EnterParametre();
+            menu().EnterLangues();
+            break;
+        case 9:
+            menu().EnterParametre();
+            menu().EnterCredits();
+            break;
         case 3: menu().EnterChoixClassiques(); break;
-        case 4: menu().EnterChoixClassiques(); game().EnterChoixLogoClass(0); break;
-        case 5: menu().EnterChoixClassiques(); Open(Mode::Classic, 0, 0); break;
+        case 4:
+            menu().EnterChoixClassiques();
+            game().EnterChoixLogoClass(0);
+            break;
+        case 5:
+            menu().EnterChoixClassiques();
+            Open(Mode::Classic, 0, 0);
+            break;
         case 6: menu().EnterChoixModes(); break;
-        case 7: menu().EnterChoixModes(); game().EnterChoixLogoModes(0); break;
-        case 8: menu().EnterChoixModes(); Open(Mode::Modes, 0, 0); break;
+        case 7:
+            menu().EnterChoixModes();
+            game().EnterChoixLogoModes(0);
+            break;
+        case 8:
+            menu().EnterChoixModes();
+            Open(Mode::Modes, 0, 0);
+            break;
         default: menu().where = where; break;
         }
         ASSERT_EQ(menu().where, where);
@@ -111,12 +130,16 @@ TEST_F(BackKeyTest, TheBackKeyStepsBackOneLevelFromEveryState) {
         {4, 3, {"MenuManager.animatorChoixClassique ECCG", "MenuManager.animatorChoixLogoClass QCLD"}},
         // Leaving a puzzle moves back to the grid twice in one call: once from the rebuild, once
         // from the leaving itself.
-        {5, 4, {"MenuManager.animatorGame QG", "MenuManager.animatorChoixLogoClass ECLG",
-                "MenuManager.animatorGame QG", "MenuManager.animatorChoixLogoClass ECLG"}},
+        {5,
+         4,
+         {"MenuManager.animatorGame QG", "MenuManager.animatorChoixLogoClass ECLG", "MenuManager.animatorGame QG",
+          "MenuManager.animatorChoixLogoClass ECLG"}},
         {6, 0, {"MenuManager.animatorMenu EM", "MenuManager.animatorChoixModes QCCD"}},
         {7, 6, {"MenuManager.animatorChoixModes ECCG", "MenuManager.animatorChoixLogoModes QCLD"}},
-        {8, 7, {"MenuManager.animatorGameModes QG", "MenuManager.animatorChoixLogoModes ECLG",
-                "MenuManager.animatorGameModes QG", "MenuManager.animatorChoixLogoModes ECLG"}},
+        {8,
+         7,
+         {"MenuManager.animatorGameModes QG", "MenuManager.animatorChoixLogoModes ECLG",
+          "MenuManager.animatorGameModes QG", "MenuManager.animatorChoixLogoModes ECLG"}},
         {10, 10, {}},
         {-1, -1, {}},
     };
@@ -142,13 +165,15 @@ TEST_F(BackKeyTest, LeavingAPuzzleRefreshesTheLevelScreenFirst) {
         Back();
         EXPECT_FALSE(game().responseToFind);
         EXPECT_EQ((IsModes(mode) ? game().LogosCountDeblockOnNivModes : game().LogosCountDeblockOnNiv)[0], 1);
-        EXPECT_EQ(TextOf(IsModes(mode) ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix), "1 / 20");
+        EXPECT_EQ(TextOf(IsModes(mode) ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix),
+                  "1 / 20");
     }
 }
 
 TEST_F(BackKeyTest, LeavingAGridRewritesTheOverallProgressFirst) {
     for (Mode mode : {Mode::Classic, Mode::Modes}) {
-        const NodeRef& overall = IsModes(mode) ? game().textNBLogosDebloqueAllModes : game().textNBLogosDebloqueAllClass;
+        const NodeRef& overall =
+            IsModes(mode) ? game().textNBLogosDebloqueAllModes : game().textNBLogosDebloqueAllClass;
         Reach(IsModes(mode) ? 7 : 4);
         (IsModes(mode) ? game().LogosCountDeblockOnNivModes : game().LogosCountDeblockOnNiv)[1] = 4;
         Back();
@@ -184,5 +209,5 @@ TEST_F(MenuTest, TheWelcomePanelShowsAtTheFirstLaunchOnly) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -56,7 +56,10 @@ TEST(BoardReply, TheTotalIsTheSecondFieldOfTheEntrysAnswerAndOnlyADecimalInteger
         // Garbled on the way: a bar lost or added shifts the fields, and another entry's
         // answer is not this one's. Taking the time of the last write for the total would
         // set the board to it.
-        {"Temps", "Temps\x01" "150|1798097600", {Kind::Garbled, 0}},
+        {"Temps",
+         "Temps\x01"
+         "150|1798097600",
+         {Kind::Garbled, 0}},
         {"Temps", "Temps|1|0|1798097600", {Kind::Garbled, 0}},
         {"Temps", "Temps|150", {Kind::Value, 150}},   // an answer without the time
         {"Ouverture", "Temps|5|1700000000", {Kind::Garbled, 0}},
@@ -104,8 +107,11 @@ TEST_F(BoardTest, AFailedOpenUpdateWaitsOnTheDeviceExceptWhenNoAnswerCame) {
          "warning: board entry Ouverture: the answer has no total; this open waits"},
         {"not a number", kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture|many|1"), 2,
          "warning: board entry Ouverture: the answer's total is not an integer; nothing is written"},
-        {"garbled", kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture\x7f" "120|1700000000"), 3,
-         "warning: board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits"},
+        {"garbled", kRead + "Ouverture",
+         FakeAnswer::reply(200,
+                           "Ouverture\x7f"
+                           "120|1700000000"),
+         3, "warning: board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits"},
         {"write 403", kWrite + "Ouverture/123", FakeAnswer::reply(403, "ERROR: unknown board"), 3,
          "error: : HTTP Error: HTTP/1.1 403"},
         {"write refused", kWrite + "Ouverture/123", FakeAnswer::connection_error(), 3, ""},

@@ -83,7 +83,8 @@ TEST_F(BuildErrorsTest, EveryUnusableFileIsNamedWithWhereItBreaks) {
          }},
         {"slides file missing a trigger",
          [this] {
-             const auto file = UseSlides("<slides>\n  <slide trigger=\"QM\" from-x=\"0\" to-x=\"-1080\"/>\n</slides>\n");
+             const auto file =
+                 UseSlides("<slides>\n  <slide trigger=\"QM\" from-x=\"0\" to-x=\"-1080\"/>\n</slides>\n");
              return "^slides file " + Literal(file) + ": no slide for the trigger \"EM\"";
          }},
     };
@@ -94,9 +95,10 @@ TEST_F(BuildErrorsTest, EveryUnusableFileIsNamedWithWhereItBreaks) {
         WriteFile(good.language_file, SmallLanguageFile());
         const std::string pattern = input.apply();
         const std::string message = FailureOf();
-        EXPECT_TRUE(std::regex_search(message, std::regex(pattern))) << "message: " << message << "\npattern: " << pattern;
+        EXPECT_TRUE(std::regex_search(message, std::regex(pattern)))
+            << "message: " << message << "\npattern: " << pattern;
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

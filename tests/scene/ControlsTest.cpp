@@ -72,7 +72,8 @@ TEST_F(ControlsTest, EachPlayButtonOpensItsOwnLevel) {
             SCOPED_TRACE((modes ? "special level " : "classic level ") + std::to_string(i + 1));
             ASSERT_EQ(Tap(buttons[i]), TapResult::Handled);
             EXPECT_EQ(TextOf(modes ? game().TextNiveauModes : game().TextNiveauClass), std::to_string(i + 1));
-            const auto* list = modes ? game().ModesList(static_cast<int>(i)) : game().ClassicList(static_cast<int>(i) + 1);
+            const auto* list =
+                modes ? game().ModesList(static_cast<int>(i)) : game().ClassicList(static_cast<int>(i) + 1);
             ASSERT_NE(list, nullptr);
             Node* first = (modes ? game().ContentChoixLogoModes : game().ContentChoixLogoClass)->find_child("0");
             ASSERT_NE(first, nullptr);
@@ -209,5 +210,5 @@ TEST_F(ControlsTest, AdButtonsReachTheAdsLayer) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -104,5 +104,5 @@ TEST_F(NavigationTest, StartingALevelScreenFiresTheMenuAndLevelTriggers) {
     EXPECT_EQ(menu().where, 3);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

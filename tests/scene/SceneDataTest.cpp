@@ -21,8 +21,9 @@ TEST_F(SceneDataTest, TheCatalogueFillsEveryLevelListWithItsThresholdAndColour) 
     const std::vector<Logos>* classic[] = {&game.logosNiv1, &game.logosNiv2, &game.logosNiv3, &game.logosNiv4,
                                            &game.logosNiv5, &game.logosNiv6, &game.logosNiv7, &game.logosNiv8,
                                            &game.logosNiv9, &game.logosNiv10};
-    const std::vector<Logos>* modes[] = {&game.logosModesNiv1, &game.logosModesNiv2, &scene.archiveManager.logosModesNiv3,
-                                         &scene.archiveManager.logosModesNiv4, &scene.archiveManager.logosModesNiv5};
+    const std::vector<Logos>* modes[] = {&game.logosModesNiv1, &game.logosModesNiv2,
+                                         &scene.archiveManager.logosModesNiv3, &scene.archiveManager.logosModesNiv4,
+                                         &scene.archiveManager.logosModesNiv5};
     for (bool isModes : {false, true}) {
         const auto& lists = isModes ? std::vector(std::begin(modes), std::end(modes))
                                     : std::vector(std::begin(classic), std::end(classic));
@@ -124,5 +125,5 @@ TEST_F(SceneDataTest, SoundsAndSettingsDataAreSet) {
     EXPECT_NE(texts.colorSelect, texts.colorNoSelect);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

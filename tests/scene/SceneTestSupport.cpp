@@ -15,10 +15,10 @@ engine::ui::Node* FindPath(engine::ui::Node& from, std::string_view path) {
 }
 
 std::string SmallLanguageFile() {
-    static constexpr const char* kKeys[] = {"langues", "parametre", "langueActu", "musique", "sons",
-                                            "autresJeux", "jouer", "modes", "niveau", "joueurs",
-                                            "count", "trouvez", "countNiv", "series", "drapeaux",
-                                            "jeuxMob", "films", "jeux", "credits", "regleConf"};
+    static constexpr const char* kKeys[] = {"langues",    "parametre", "langueActu", "musique", "sons",
+                                            "autresJeux", "jouer",     "modes",      "niveau",  "joueurs",
+                                            "count",      "trouvez",   "countNiv",   "series",  "drapeaux",
+                                            "jeuxMob",    "films",     "jeux",       "credits", "regleConf"};
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>\n";
     for (int id = 0; id < 6; ++id) {
         text += "  <language>\n";
@@ -57,4 +57,4 @@ engine::Result<std::unique_ptr<Scene>>& OwnSceneTest::Build() {
     return *built_;
 }
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -14,7 +14,7 @@ namespace emblem::testing {
 
 /// The eleven scene classes, in the order the runtime steps them.
 inline constexpr std::array<std::string_view, 11> kSceneClasses = {
-    "GameManager",    "ArchiveManager",  "InGameManager", "MenuManager",      "XmlReader", "ParametreManager",
+    "GameManager",    "ArchiveManager",  "InGameManager",    "MenuManager",  "XmlReader", "ParametreManager",
     "PlayfabManager", "DatabaseManager", "OuvertureManager", "TempsManager", "AdsManager"};
 
 /// The object reached from `from` by child names separated by '/', or nullptr.
@@ -43,4 +43,4 @@ protected:
     std::unique_ptr<engine::Result<std::unique_ptr<Scene>>> built_;
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -40,8 +40,10 @@ TEST(SlidesTest, BrokenSlidesAreRefusedSayingWhereAndWhy) {
         {"<slides>\n<slide trigger=\"QM\"\n</slides>", R"(^slides file test: 3:\d+: )"},
         {SlidesText("EM", R"(<slide from-x="0" to-x="1"/>)"), R"(slide 2: attribute "trigger" is missing)"},
         {SlidesText("EM", R"(<slide trigger="EM" from-x="0"/>)"), R"(slide 2 \("EM"\): attribute "to-x" is missing)"},
-        {SlidesText("EM", R"(<slide trigger="EM" from-x="left" to-x="0"/>)"), R"("EM"\): from-x "left" is not a number)"},
-        {SlidesText("EM", R"(<slide trigger="EM" from-x="0" to-x="0" duration="-1"/>)"), R"(duration must not be negative)"},
+        {SlidesText("EM", R"(<slide trigger="EM" from-x="left" to-x="0"/>)"),
+         R"("EM"\): from-x "left" is not a number)"},
+        {SlidesText("EM", R"(<slide trigger="EM" from-x="0" to-x="0" duration="-1"/>)"),
+         R"(duration must not be negative)"},
         {SlidesText("EM", R"(<slide trigger="EM" from-x="0" to-x="0" easing="bouncy"/>)"), R"(easing "bouncy" is not)"},
         {SlidesText("EM", R"(<slide trigger="QM" from-x="0" to-x="0"/>)"), R"(slide 2 \("QM"\): a second slide)"},
         {SlidesText("QG", ""), R"(no slide for the trigger "QG")"},
@@ -64,7 +66,7 @@ TEST(SlidesTest, TheGamesSlidesPairEachExitWithItsReturn) {
         const char* back;
         float side;
     } pairs[] = {
-        {"QM", "EM", -kCanvasWidth},   {"QCCD", "ECCD", kCanvasWidth}, {"QCCG", "ECCG", -kCanvasWidth},
+        {"QM", "EM", -kCanvasWidth},    {"QCCD", "ECCD", kCanvasWidth},  {"QCCG", "ECCG", -kCanvasWidth},
         {"QCLD", "ECLD", kCanvasWidth}, {"QCLG", "ECLG", -kCanvasWidth}, {"QG", "EG", kCanvasWidth},
     };
     for (const auto& pair : pairs) {
@@ -84,5 +86,5 @@ TEST(SlidesTest, TheGamesSlidesPairEachExitWithItsReturn) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -62,5 +62,5 @@ TEST_F(TemplatesTest, TemplatesAreNeverDrawnOrTapped) {
     EXPECT_EQ(engine::ui::tap(*scene_->gameManager.prefabLettreChoix), engine::ui::TapResult::Ignored);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

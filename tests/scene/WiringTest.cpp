@@ -70,7 +70,8 @@ protected:
             for (const auto& [name, ref] : info->fields()) {
                 const std::string qualified = std::string(class_name) + "." + name;
                 if (const auto* single = std::get_if<NodeRef*>(&ref)) fields[qualified] = *single;
-                if (const auto* list = std::get_if<std::vector<NodeRef>*>(&ref); list && !kRuntimeTables.contains(qualified)) {
+                if (const auto* list = std::get_if<std::vector<NodeRef>*>(&ref);
+                    list && !kRuntimeTables.contains(qualified)) {
                     for (std::size_t i = 0; i < (*list)->size(); ++i) {
                         fields[qualified + "[" + std::to_string(i) + "]"] = &(**list)[i];
                     }
@@ -227,5 +228,5 @@ TEST_F(WiringTest, TheSceneStartsOnTheMainMenuWithOnlyLevelOneOpen) {
     EXPECT_FALSE(scene_->playfabManager.notifObject->active);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -61,7 +61,8 @@ TEST_F(RendererTest, WhatAFrameDrawsStaysCachedEvenBeyondTheBudget) {
     const auto file = temp_.path() / "logo.png";
     WriteTinyPng(file, {40, 160, 90});
     engine_.sprites().add("logo", file);
-    for (int i = 0; i < 4; ++i) Add(root_, {static_cast<float>(i) * 250, 100, 200, 200}, {1, 1, 1, 1}, "logo", static_cast<float>(i));
+    for (int i = 0; i < 4; ++i)
+        Add(root_, {static_cast<float>(i) * 250, 100, 200, 200}, {1, 1, 1, 1}, "logo", static_cast<float>(i));
     renderer_->draw(root_);
     const auto first = renderer_->cache_figures();
     for (int frame = 0; frame < 3; ++frame) renderer_->draw(root_, Renderer::Redraw::Always);
@@ -94,7 +95,8 @@ protected:
         fallbacks_ = engine::sdl::system_fallback_fonts();
         if (fallbacks_.empty()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
         ASSERT_EQ(TTF_Init(), 0);
-        fonts_ = std::make_unique<engine::sdl::detail::Fonts>(std::filesystem::path(EMBLEM_DATA_DIR) / "fonts", fallbacks_);
+        fonts_ =
+            std::make_unique<engine::sdl::detail::Fonts>(std::filesystem::path(EMBLEM_DATA_DIR) / "fonts", fallbacks_);
         ASSERT_TRUE(fonts_->try_open());
     }
     void TearDown() override {
@@ -116,8 +118,9 @@ TEST_F(FallbackFontTest, LettersTheGameFontLacksAreSetInAFallbackInRunsOfOneFont
     TTF_Font* game = fonts_->primary(Text::Weight::Regular, 40);
     // "Go 😀 שלום עולם!": the emoji and the Hebrew words (with the blank between them) in the
     // fallback, the Hebrew right to left.
-    const auto runs = fonts_->runs("Go \xF0\x9F\x98\x80 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D!",
-                                   Text::Weight::Regular, 40);
+    const auto runs =
+        fonts_->runs("Go \xF0\x9F\x98\x80 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D!",
+                     Text::Weight::Regular, 40);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].text, "Go ");
     EXPECT_EQ(runs[0].font, game);
@@ -163,10 +166,11 @@ TEST_F(RendererTest, APictureThatCannotBeUsedIsDrawnAsAPlaceholderAndReportedOnc
     Open(540, 960);
     const auto folder = temp_.path();
     // 20000 x 20000 in its header, a few bytes of data: refused before any decoding.
-    std::vector<unsigned char> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0, 1, 2, 3, 4};
-    std::ofstream(folder / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(huge.data()),
-                                                               static_cast<std::streamsize>(huge.size()));
+    std::vector<unsigned char> huge = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                                       13,   'I',  'H', 'D', 'R',  0,    0,    0x4E, 0x20, 0, 0,
+                                       0x4E, 0x20, 8,   6,   0,    0,    0,    1,    2,    3, 4};
+    std::ofstream(folder / "huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(huge.data()), static_cast<std::streamsize>(huge.size()));
     WriteTinyPng(folder / "whole.png", {10, 20, 30});
     {
         std::ifstream in(folder / "whole.png", std::ios::binary);
@@ -214,8 +218,8 @@ TEST_F(RendererTest, APictureThatCannotBeUsedIsDrawnAsAPlaceholderAndReportedOnc
 
 TEST_F(RendererTest, ADownloadedPictureTooLargeIsAPlaceholderUntilAUsableOneReplacesIt) {
     Open(540, 960);
-    std::string huge = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                        0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0};
+    std::string huge = {'\x89', 'P', 'N', 'G',  '\r', '\n', '\x1A', '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                        'R',    0,   0,   0x4E, 0x20, 0,    0,      0x4E, 0x20, 8, 6, 0,  0,   0};
     engine_.sprites().add_picture("ads/picture1", huge);
     Add(root_, {0, 0, 1080, 1920}, kPaper);
     Add(root_, {100, 100, 400, 400}, {1, 1, 1, 1}, "ads/picture1");
@@ -231,5 +235,5 @@ TEST_F(RendererTest, ADownloadedPictureTooLargeIsAPlaceholderUntilAUsableOneRepl
     EXPECT_TRUE(engine_.log().take_unread().empty());
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -129,7 +129,10 @@ TEST(DrawList, EqualTreesGiveEqualListsAndAnyVisibleChangeDiffers) {
     };
     const Case cases[] = {
         {"a text", [](Node& n) { n.text->text = "8 / 20"; }},
-        {"a text colour", [](Node& n) { n.text->color = {1, 0, 0, 1}; }},
+        {"a text colour",
+         [](Node& n) {
+             n.text->color = {1, 0, 0, 1};
+         }},
         {"an image colour", [](Node& n) { n.image->color.a = 0.5f; }},
         {"a picture", [](Node& n) { n.image->sprite = "pictures/b.png"; }},
         {"a slide", [](Node& n) { n.offset_x = -10; }},
@@ -149,4 +152,4 @@ TEST(DrawList, EqualTreesGiveEqualListsAndAnyVisibleChangeDiffers) {
     }
 }
 
-} // namespace
+}   // namespace

@@ -80,7 +80,7 @@ TEST(Pointer, ADragScrollsTheContainerUnderTheFingerWithinItsContentAndTapsNothi
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 200);
     pointer.move(screen.root, 500, 1100);   // dragged back down past the top
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 0);
-    pointer.move(screen.root, 500, -3000);  // and far up past the end
+    pointer.move(screen.root, 500, -3000);   // and far up past the end
     EXPECT_FLOAT_EQ(screen.column->scroll_y, 1850);
     pointer.release(500, -3000, 0);
 
@@ -208,4 +208,4 @@ TEST(Pointer, BothTapsOfADoubleTapInOneFrameStillOpenOnlyWhatTheFirstTapped) {
     EXPECT_EQ(scene.logo_taps, 0);
 }
 
-} // namespace
+}   // namespace

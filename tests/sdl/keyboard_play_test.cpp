@@ -48,9 +48,9 @@ TEST_F(KeyboardPlayTest, ATypedLetterPlacesTheFirstUsablePoolButtonShowingItInEi
 TEST_F(KeyboardPlayTest, BackspaceTakesBackTheLetterTypedLastElseTheLastFilledSlot) {
     OpenOwn("ACME", "A C M E Z Y X");
     keyboard_->type("acm");
-    TapSlot(1);                                // the player takes the C back by a tap
+    TapSlot(1);   // the player takes the C back by a tap
     ASSERT_EQ(Slots(), "A||M|");
-    keyboard_->type("c");                       // into the freed slot, the first free one
+    keyboard_->type("c");   // into the freed slot, the first free one
     ASSERT_EQ(Slots(), "A|C|M|");
 
     EXPECT_TRUE(keyboard_->take_back());
@@ -62,7 +62,7 @@ TEST_F(KeyboardPlayTest, BackspaceTakesBackTheLetterTypedLastElseTheLastFilledSl
     EXPECT_EQ(Slots(), "|||");
     EXPECT_EQ(inGame().lettreMise, 0);
 
-    TapPool(Mode::Classic, 0);                 // A and C placed by taps, nothing typed
+    TapPool(Mode::Classic, 0);   // A and C placed by taps, nothing typed
     TapPool(Mode::Classic, 1);
     EXPECT_TRUE(keyboard_->take_back());
     EXPECT_EQ(Slots(), "A|||") << "with no typed letter left, the last filled slot";
@@ -77,11 +77,11 @@ TEST_F(KeyboardPlayTest, OffThePuzzleScreenOrUnderAModalLayerTypingDoesNothing) 
     EXPECT_FALSE(keyboard_->take_back());
     notice.active = false;
 
-    menu().QuitGameClass();                    // back on the grid; the pool is still there
+    menu().QuitGameClass();   // back on the grid; the pool is still there
     EXPECT_EQ(keyboard_->type("c"), 0);
     EXPECT_FALSE(keyboard_->take_back());
     EXPECT_EQ(Slots(), "A|||");
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -203,4 +203,4 @@ TEST_F(SoundOpenerTest, WithoutADeviceOneLineSaysSoAndNoLibraryChattersOnStandar
     }
 }
 
-} // namespace
+}   // namespace

@@ -18,9 +18,9 @@ TEST(Viewport, FitsTheCanvasAndCentresItBetweenBars) {
         PixelRect area;
     };
     const Case cases[] = {
-        {540, 960, 0.5f, {0, 0, 540, 960}},        // the default window: no bars
-        {1080, 1080, 0.5625f, {236, 0, 608, 1080}},  // a square window: bars left and right
-        {1080, 2400, 1.0f, {0, 240, 1080, 1920}},    // a tall phone: bars above and below
+        {540, 960, 0.5f, {0, 0, 540, 960}},           // the default window: no bars
+        {1080, 1080, 0.5625f, {236, 0, 608, 1080}},   // a square window: bars left and right
+        {1080, 2400, 1.0f, {0, 240, 1080, 1920}},     // a tall phone: bars above and below
     };
     for (const Case& c : cases) {
         const Viewport view = Viewport::fit(1080, 1920, c.width, c.height);
@@ -64,4 +64,4 @@ TEST(FramePacer, KeepsASteadyGridOfDeadlinesAndStartsAfreshWhenFarBehind) {
     EXPECT_EQ(pacer.next_deadline(late, 90), late);
 }
 
-} // namespace
+}   // namespace

@@ -34,12 +34,8 @@ TEST(PictureFile, TheSizeComesFromTheHeaderAndABadHeaderSaysWhatIsWrong) {
         const char* error;
     };
     const Case cases[] = {
-        {{}, "not a PNG file"},
-        {jpeg, "not a PNG file"},
-        {cut, "cut short"},
-        {renamed, "IHDR"},
-        {Header(0, 10), "size of zero"},
-        {Header(0x80000000u, 1), "impossible size"},
+        {{}, "not a PNG file"}, {jpeg, "not a PNG file"},        {cut, "cut short"},
+        {renamed, "IHDR"},      {Header(0, 10), "size of zero"}, {Header(0x80000000u, 1), "impossible size"},
     };
     for (const Case& c : cases) {
         auto parsed = engine::sdl::try_parse_png_header(c.bytes);
@@ -75,8 +71,8 @@ TEST(PictureFile, PicturesFarLargerThanTheGameDrawsAreRefused) {
         int width, height;
         bool fits;
     };
-    const Case cases[] = {{512, 512, true},      {2048, 2048, true},   {4096, 1024, true}, {2049, 2048, false},
-                          {4097, 16, false},     {16, 4097, false},    {20000, 20000, false}};
+    const Case cases[] = {{512, 512, true},  {2048, 2048, true}, {4096, 1024, true},   {2049, 2048, false},
+                          {4097, 16, false}, {16, 4097, false},  {20000, 20000, false}};
     for (const Case& c : cases) {
         const engine::Status fits = engine::sdl::check_picture_size({c.width, c.height});
         EXPECT_EQ(static_cast<bool>(fits), c.fits) << c.width << " x " << c.height;
@@ -86,4 +82,4 @@ TEST(PictureFile, PicturesFarLargerThanTheGameDrawsAreRefused) {
     }
 }
 
-} // namespace
+}   // namespace

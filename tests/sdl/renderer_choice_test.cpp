@@ -41,7 +41,8 @@ TEST(RendererChoice, TheCommandLineThenTheVariableThenTheDisplayDecide) {
 TEST(RendererChoice, NamesParseBackAndNothingElseDoes) {
     for (RendererKind kind : {RendererKind::Automatic, RendererKind::Gpu, RendererKind::Software})
         EXPECT_EQ(engine::sdl::parse_renderer_kind(engine::sdl::renderer_kind_name(kind)), kind);
-    for (const char* wrong : {"", "GPU", "opengl", "soft"}) EXPECT_FALSE(engine::sdl::parse_renderer_kind(wrong)) << wrong;
+    for (const char* wrong : {"", "GPU", "opengl", "soft"})
+        EXPECT_FALSE(engine::sdl::parse_renderer_kind(wrong)) << wrong;
 }
 
-} // namespace
+}   // namespace

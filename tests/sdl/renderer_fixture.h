@@ -65,4 +65,4 @@ protected:
     Node root_{"root"};
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -48,8 +48,8 @@ TEST_F(RendererTest, APictureIsDrawnAtItsPlaceInItsOwnColourOrTinted) {
     engine_.sprites().add("pictures/logo.png", file);
     Add(root_, {0, 0, 1080, 1920}, kPaper);
     Add(root_, {100, 100, 220, 220}, {1, 1, 1, 1}, "pictures/logo.png");
-    Add(root_, {400, 100, 220, 220}, {1, 1, 1, 0}, "pictures/logo.png");    // used: invisible
-    Add(root_, {700, 100, 220, 220}, {1, 0.5f, 1, 1}, "pictures/logo.png");  // tinted
+    Add(root_, {400, 100, 220, 220}, {1, 1, 1, 0}, "pictures/logo.png");      // used: invisible
+    Add(root_, {700, 100, 220, 220}, {1, 0.5f, 1, 1}, "pictures/logo.png");   // tinted
     renderer_->draw(root_);
 
     EXPECT_EQ(renderer_->pixel_at(110, 110), (Rgba{40, 160, 90, 255}));
@@ -110,7 +110,8 @@ TEST_F(RendererTest, TextsAreDrawnInTheirColourAndALongLineShrinksIntoItsBox) {
 
     bool found_blue = false;
     for (float x = 300; x < 780 && !found_blue; x += 2)
-        for (float y = 110; y < 210 && !found_blue; y += 2) found_blue = renderer_->pixel_at(x, y) == Rgba{0, 0, 255, 255};
+        for (float y = 110; y < 210 && !found_blue; y += 2)
+            found_blue = renderer_->pixel_at(x, y) == Rgba{0, 0, 255, 255};
     EXPECT_TRUE(found_blue);
     EXPECT_TRUE(RowHasOtherThan(450, 390, 690, kPaperPixel));
     EXPECT_FALSE(RowHasOtherThan(450, 0, 380, kPaperPixel)) << "the line spills out of its box on the left";
@@ -225,5 +226,5 @@ TEST_F(RendererTest, SavesTheCanvasAsAPngReplacingAnEarlierOne) {
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".partial"));
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -75,7 +75,8 @@ protected:
     std::vector<Rgba> Strip(const Node& node) {
         std::vector<Rgba> pixels;
         const float y = node.placed.y + node.placed.height / 2;
-        for (float x = node.placed.x; x < node.placed.x + node.placed.width; x += 2) pixels.push_back(renderer_->pixel_at(x, y));
+        for (float x = node.placed.x; x < node.placed.x + node.placed.width; x += 2)
+            pixels.push_back(renderer_->pixel_at(x, y));
         return pixels;
     }
 
@@ -222,5 +223,5 @@ TEST_F(SceneRenderTest, AStaticScreenIsDrawnAgainWhenThePlatformLosesIt) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

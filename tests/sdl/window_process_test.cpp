@@ -20,8 +20,8 @@ struct Outcome {
 // Runs `environment emblem arguments` in `folder`, standard input closed.
 Outcome RunEmblem(const std::filesystem::path& folder, const std::string& environment, const std::string& arguments) {
     const auto err = folder / "stderr.txt";
-    const std::string command = "cd '" + folder.string() + "' && env " + environment + " '" EMBLEM_BINARY "' " + arguments +
-                                " </dev/null 2>'" + err.string() + "'";
+    const std::string command = "cd '" + folder.string() + "' && env " + environment + " '" EMBLEM_BINARY "' " +
+                                arguments + " </dev/null 2>'" + err.string() + "'";
     Outcome run{-1, {}, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -70,7 +70,7 @@ TEST_F(WindowProcessTest, AScriptDrivesTheLiveWindowAndCapturesItsFrames) {
                                                    "capture\n"
                                                    "nonsense\n";
     const Outcome run = RunEmblem(temp_.path(), "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
-                              "--script demo.script " + GameArguments());
+                                  "--script demo.script " + GameArguments());
 
     EXPECT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
@@ -93,5 +93,5 @@ TEST_F(WindowProcessTest, AScriptDrivesTheLiveWindowAndCapturesItsFrames) {
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -162,4 +162,4 @@ TEST_F(WindowTest, TheFirstFrameShownIsAnnouncedOnce) {
     std::filesystem::remove(std::filesystem::temp_directory_path() / "emblem-window-test.png");
 }
 
-} // namespace
+}   // namespace

@@ -118,7 +118,7 @@ TEST_F(LevelScreenTest, AnUnlockFlagStaysOpenEvenBelowTheThreshold) {
 }
 
 TEST_F(LevelScreenTest, EachLockedLevelLogsOneLinePerRefresh) {
-    prefs().set_int("LogosFindCountTotal", 3);    // classic level 2 open, 3 to 10 locked
+    prefs().set_int("LogosFindCountTotal", 3);        // classic level 2 open, 3 to 10 locked
     prefs().set_int("LogosFindCountTotalModes", 2);   // special-mode level 2 open, 3 to 5 locked
     TakeLog();
 
@@ -173,5 +173,5 @@ TEST_F(LevelScreenTest, ShortSceneListsAreSkippedWithAWarning) {
     EXPECT_EQ(TakeLog().size(), 5u);   // levels 6 to 10 have no threshold
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

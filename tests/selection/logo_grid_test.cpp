@@ -62,11 +62,11 @@ TEST_F(LogoGridTest, OpeningALevelBuildsOneButtonPerLogoWithItsFoundState) {
         EXPECT_EQ(TextOf(Header(c.mode)), "5 / 20");
         EXPECT_EQ(TextOf(LevelText(c.mode)), std::to_string(c.levelIndex + 1));
         EXPECT_EQ(menu().where, IsModes(c.mode) ? 7 : 4);
-        EXPECT_EQ(TakeTriggers(), (std::vector<std::string>{
-                                      IsModes(c.mode) ? "MenuManager.animatorChoixModes QCCG"
-                                                      : "MenuManager.animatorChoixClassique QCCG",
-                                      IsModes(c.mode) ? "MenuManager.animatorChoixLogoModes ECLD"
-                                                      : "MenuManager.animatorChoixLogoClass ECLD"}));
+        EXPECT_EQ(TakeTriggers(),
+                  (std::vector<std::string>{IsModes(c.mode) ? "MenuManager.animatorChoixModes QCCG"
+                                                            : "MenuManager.animatorChoixClassique QCCG",
+                                            IsModes(c.mode) ? "MenuManager.animatorChoixLogoModes ECLD"
+                                                            : "MenuManager.animatorChoixLogoClass ECLD"}));
     }
 }
 
@@ -114,8 +114,8 @@ TEST_F(LogoGridTest, LevelIndexesOutsideTheCategoryChangeNothing) {
         std::size_t lines;
     };
     // Past the last level the missing unlock flag refuses the level; below 0 a warning does.
-    for (const Case& c : {Case{Mode::Classic, 10, 0}, Case{Mode::Classic, -1, 1}, Case{Mode::Modes, 5, 1},
-                          Case{Mode::Modes, -1, 1}}) {
+    for (const Case& c :
+         {Case{Mode::Classic, 10, 0}, Case{Mode::Classic, -1, 1}, Case{Mode::Modes, 5, 1}, Case{Mode::Modes, -1, 1}}) {
         SCOPED_TRACE(c.value);
         Enter(c.mode, c.value);
         EXPECT_EQ(Children(Grid(Mode::Classic)), 20);
@@ -142,19 +142,15 @@ TEST_F(LogoGridTest, LevelIndexesOutsideTheCategoryChangeNothing) {
 TEST_F(LogoGridTest, TheRebuildAfterAPuzzleTakesTheLevelAsThePuzzleHoldsIt) {
     struct Case {
         Mode mode;
-        int value;       // nivActu: the classic level number, the special-mode level index
-        int buttons;     // -1: refused, the grid stays as it was
+        int value;     // nivActu: the classic level number, the special-mode level index
+        int buttons;   // -1: refused, the grid stays as it was
     };
     // Level 2 of each category is unlocked, level 3 is not.
     const Case cases[] = {
-        {Mode::Classic, 1, 20},
-        {Mode::Classic, 2, 20},
-        {Mode::Classic, 3, -1},
-        {Mode::Classic, 0, 0},    // no classic puzzle open: an empty grid all the same
-        {Mode::Modes, 0, 20},
-        {Mode::Modes, 1, 20},
-        {Mode::Modes, 2, -1},
-        {Mode::Modes, -1, 0},
+        {Mode::Classic, 1, 20}, {Mode::Classic, 2, 20},
+        {Mode::Classic, 3, -1}, {Mode::Classic, 0, 0},   // no classic puzzle open: an empty grid all the same
+        {Mode::Modes, 0, 20},   {Mode::Modes, 1, 20},
+        {Mode::Modes, 2, -1},   {Mode::Modes, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(IsModes(c.mode) ? "modes " : "classic ") + std::to_string(c.value));
@@ -176,10 +172,11 @@ TEST_F(LogoGridTest, TheRebuildAfterAPuzzleTakesTheLevelAsThePuzzleHoldsIt) {
             continue;
         }
         EXPECT_EQ(menu().where, IsModes(c.mode) ? 7 : 4);
-        const char* game_animator = IsModes(c.mode) ? "MenuManager.animatorGameModes QG" : "MenuManager.animatorGame QG";
+        const char* game_animator =
+            IsModes(c.mode) ? "MenuManager.animatorGameModes QG" : "MenuManager.animatorGame QG";
         EXPECT_EQ(TakeTriggers().front(), game_animator);
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

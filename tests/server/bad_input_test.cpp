@@ -38,7 +38,8 @@ public:
         if (closed) *closed = false;
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd poll_entry{descriptor_, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (::poll(&poll_entry, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
             char buffer[4096];
             const auto count = ::recv(descriptor_, buffer, sizeof buffer, 0);
@@ -60,8 +61,10 @@ class BadInputTest : public ::testing::Test {
 protected:
     BadInputTest() : store_(StoreKind::Sqlite, temp_.path()) {}
 
-    ServerProcess& start(std::string settings = R"({"timeouts": {"request_seconds": 1}})", std::vector<std::string> extra = {}) {
-        server_ = std::make_unique<ServerProcess>(store_.address(), temp_.path(), ServerOptions{settings, true, std::move(extra)});
+    ServerProcess& start(std::string settings = R"({"timeouts": {"request_seconds": 1}})",
+                         std::vector<std::string> extra = {}) {
+        server_ = std::make_unique<ServerProcess>(store_.address(), temp_.path(),
+                                                  ServerOptions{settings, true, std::move(extra)});
         EXPECT_TRUE(server_->started()) << server_->log();
         auto client = server_->client();
         admin_call(client, "POST", "/v1/admin/counters/seed", R"({"paths": ["A/B"], "value": 5})");
@@ -82,8 +85,10 @@ TEST_F(BadInputTest, GarbageOnTheSocketIsAnsweredWith400OrClosed) {
     auto& server = start();
     std::mt19937 random(7);
     const std::string cases[] = {
-        "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03",          // a TLS hello
-        "GARBAGE\r\n\r\n", "GET\r\n\r\n", "GET / HTTP/9.9\r\n\r\n",
+        "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03",   // a TLS hello
+        "GARBAGE\r\n\r\n",
+        "GET\r\n\r\n",
+        "GET / HTTP/9.9\r\n\r\n",
         "POST /v1/counters/A/B/increment HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
         "POST /v1/counters/A/B/increment HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\n",
         "POST /v1/counters/A/B/increment HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
@@ -142,7 +147,8 @@ TEST_F(BadInputTest, ASlowClientHangsNobodyAndIsDroppedAfterTheRequestTime) {
     std::atomic<bool> done{false};
     std::thread dribble([&] {
         // One byte at a time, a request that never ends.
-        const std::string request = "POST /v1/counters/A/B/increment HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+        const std::string request =
+            "POST /v1/counters/A/B/increment HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
         for (std::size_t i = 0; i < request.size() && !done; ++i) {
             slow.send(request.substr(i, 1));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -166,9 +172,9 @@ TEST_F(BadInputTest, ASlowClientHangsNobodyAndIsDroppedAfterTheRequestTime) {
 // so once, and serves again as soon as connections close. (It used to retry its accept at once
 // and for ever: a core at full load and millions of log lines a minute.)
 TEST_F(BadInputTest, MoreConnectionsThanTheProcessMayOpenFilesAreRefusedWithoutASpin) {
-    server_ = std::make_unique<ServerProcess>(store_.address(), temp_.path(),
-                                              ServerOptions{R"({"timeouts": {"request_seconds": 1}})", true, {},
-                                                            {"prlimit", "--nofile=256:256"}});
+    server_ = std::make_unique<ServerProcess>(
+        store_.address(), temp_.path(),
+        ServerOptions{R"({"timeouts": {"request_seconds": 1}})", true, {}, {"prlimit", "--nofile=256:256"}});
     ASSERT_TRUE(server_->started()) << server_->log();
     std::vector<std::unique_ptr<RawSocket>> idle;
     for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<RawSocket>(server_->port()));
@@ -214,12 +220,24 @@ TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {
         int status;
     };
     const Case cases[] = {
-        {"GET", "/nowhere", 404}, {"GET", "/v1/nowhere", 404}, {"GET", "/v1/login", 405}, {"DELETE", "/v1/counters/A/B", 405},
-        {"PUT", "/v1/counters/A/B/increment", 405}, {"POST", "/v1/counters/A/B", 404}, {"POST", "/healthz", 405},
-        {"GET", "/../outside.txt", 404}, {"GET", "/%2e%2e/outside.txt", 404}, {"GET", "/assets/%2e%2e/%2e%2e/outside.txt", 404},
-        {"GET", "/link.txt", 404}, {"GET", "/.secret", 404}, {"GET", "/assets/..%2f..%2foutside.txt", 404},
-        {"GET", "/index.html%00.png", 404}, {"GET", "/lb/x/pipe-get", 404}, {"GET", "/v1/admin/../counters/A/B", 401},
-        {"POST", "/v1/ads/events", 400}, {"GET", "/v1/ads/a%20b?format=banner", 400},
+        {"GET", "/nowhere", 404},
+        {"GET", "/v1/nowhere", 404},
+        {"GET", "/v1/login", 405},
+        {"DELETE", "/v1/counters/A/B", 405},
+        {"PUT", "/v1/counters/A/B/increment", 405},
+        {"POST", "/v1/counters/A/B", 404},
+        {"POST", "/healthz", 405},
+        {"GET", "/../outside.txt", 404},
+        {"GET", "/%2e%2e/outside.txt", 404},
+        {"GET", "/assets/%2e%2e/%2e%2e/outside.txt", 404},
+        {"GET", "/link.txt", 404},
+        {"GET", "/.secret", 404},
+        {"GET", "/assets/..%2f..%2foutside.txt", 404},
+        {"GET", "/index.html%00.png", 404},
+        {"GET", "/lb/x/pipe-get", 404},
+        {"GET", "/v1/admin/../counters/A/B", 401},
+        {"POST", "/v1/ads/events", 400},
+        {"GET", "/v1/ads/a%20b?format=banner", 400},
     };
     for (const auto& item : cases) {
         const auto answer = call(client, item.method, item.target);
@@ -229,5 +247,5 @@ TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {
     expect_alive_and_unchanged();
 }
 
-} // namespace
-} // namespace emblem::server::testing
+}   // namespace
+}   // namespace emblem::server::testing

@@ -16,7 +16,8 @@ namespace emblem::server::testing {
 namespace {
 namespace json = boost::json;
 
-const char* const kNoAddressLimits = R"({"address_limits": {"increments": {"per_second": 0}, "logins": {"per_second": 0}}})";
+const char* const kNoAddressLimits =
+    R"({"address_limits": {"increments": {"per_second": 0}, "logins": {"per_second": 0}}})";
 
 // Increments from `threads` clients, spread over the servers and counters, until `rounds` each
 // or `stop` is set. Records the value of every 200 and counts the other answers.
@@ -35,7 +36,8 @@ struct Hammer {
                 for (int i = 0; i < rounds && !(stop && stop->load()); ++i) {
                     // Half the calls go to the first (hot) counter.
                     const std::string& path = i % 2 == 0 ? paths[0] : paths[(t + i) % paths.size()];
-                    auto answer = client.request("POST", "/v1/counters/" + path + "/increment", {}, {}, std::chrono::seconds(5));
+                    auto answer =
+                        client.request("POST", "/v1/counters/" + path + "/increment", {}, {}, std::chrono::seconds(5));
                     if (!answer) {
                         ++refused;
                         if (stop && stop->load()) break;
@@ -77,7 +79,9 @@ protected:
             paths.push_back("StatsLogos/LogoFindNiv01/" + std::to_string(i));
             list.emplace_back(paths.back());
         }
-        EXPECT_EQ(admin_call(client, "POST", "/v1/admin/counters/seed", json::serialize(json::object{{"paths", list}})).status, 200);
+        EXPECT_EQ(admin_call(client, "POST", "/v1/admin/counters/seed", json::serialize(json::object{{"paths", list}}))
+                      .status,
+                  200);
         return paths;
     }
 };
@@ -137,7 +141,8 @@ TEST_P(ConcurrencyTest, ASigtermUnderLoadAnswersWhatItTookAndStopsCleanly) {
     hammer.expect_distinct_and_kept(fresh, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ConcurrencyTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), store_test_name);
+INSTANTIATE_TEST_SUITE_P(Stores, ConcurrencyTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         store_test_name);
 
 class TwoServersTest : public ConcurrencyTest {};
 
@@ -151,10 +156,13 @@ TEST_P(TwoServersTest, TwoServersOnOneDatabaseKeepEveryCounterExact) {
     EXPECT_EQ(hammer.refused + hammer.server_errors, 0);
     hammer.expect_distinct_and_kept(client, true);
     // A login on one server is known to the other.
-    auto login = call(client, "POST", "/v1/login", R"({"title_id": "emblem", "custom_id": "d1", "create_account": true})");
+    auto login =
+        call(client, "POST", "/v1/login", R"({"title_id": "emblem", "custom_id": "d1", "create_account": true})");
     const auto ticket = json::value_to<std::string>(body_of(login).at("session_ticket"));
     auto other = second.client();
-    EXPECT_EQ(call(other, "POST", "/v1/statistics", R"({"statistics": [{"name": "Ouverture", "value": 1}]})", ticket).status, 200);
+    EXPECT_EQ(
+        call(other, "POST", "/v1/statistics", R"({"statistics": [{"name": "Ouverture", "value": 1}]})", ticket).status,
+        200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, TwoServersTest, ::testing::Values(StoreKind::Postgres), store_test_name);
@@ -206,5 +214,5 @@ TEST(SqliteStoreTest, ASecondServerCannotOpenTheSameFile) {
     EXPECT_NE(second.log().find("another emblem-server is using this store"), std::string::npos) << second.log();
 }
 
-} // namespace
-} // namespace emblem::server::testing
+}   // namespace
+}   // namespace emblem::server::testing

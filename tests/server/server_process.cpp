@@ -52,7 +52,7 @@ std::string slurp(const std::filesystem::path& file) {
     return text.str();
 }
 
-} // namespace
+}   // namespace
 
 TestStore::TestStore(StoreKind kind, const std::filesystem::path& folder) : kind_(kind) {
     if (kind == StoreKind::Sqlite) {
@@ -86,8 +86,8 @@ ServerProcess::ServerProcess(const std::string& store, const std::filesystem::pa
     log_ = folder / (name + ".log");
     std::ofstream(settings) << options.settings_json;
     std::vector<std::string> arguments = options.launcher;
-    arguments.insert(arguments.end(), {EMBLEM_SERVER_BINARY, "--listen", "127.0.0.1:0", "--store", store,
-                                          "--config", settings.string(), "--port-file", port_file.string(), "--threads", "2"});
+    arguments.insert(arguments.end(), {EMBLEM_SERVER_BINARY, "--listen", "127.0.0.1:0", "--store", store, "--config",
+                                       settings.string(), "--port-file", port_file.string(), "--threads", "2"});
     for (auto& extra : options.extra_arguments) arguments.push_back(extra);
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
@@ -154,16 +154,18 @@ HttpAnswer call(HttpClient& client, const std::string& method, const std::string
     return answer ? answer.release() : HttpAnswer{};
 }
 
-HttpAnswer admin_call(HttpClient& client, const std::string& method, const std::string& target, const std::string& body) {
+HttpAnswer admin_call(HttpClient& client, const std::string& method, const std::string& target,
+                      const std::string& body) {
     return call(client, method, target, body, kAdminKey);
 }
 
 AdminRun run_admin_tool(const std::string& url, const std::string& arguments, const std::filesystem::path& folder) {
     const auto out = folder / "admin.out", err = folder / "admin.err";
-    const std::string command = std::string("EMBLEM_ADMIN_KEY='") + kAdminKey + "' '" + EMBLEM_ADMIN_BINARY + "' --server " + url +
-                                " " + arguments + " > '" + out.string() + "' 2> '" + err.string() + "'";
+    const std::string command = std::string("EMBLEM_ADMIN_KEY='") + kAdminKey + "' '" + EMBLEM_ADMIN_BINARY +
+                                "' --server " + url + " " + arguments + " > '" + out.string() + "' 2> '" +
+                                err.string() + "'";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
-} // namespace emblem::server::testing
+}   // namespace emblem::server::testing

@@ -78,7 +78,8 @@ private:
 /// Shortcuts for the tests' requests; the answer's status is 0 when no answer came.
 HttpAnswer call(HttpClient& client, const std::string& method, const std::string& target, const std::string& body = {},
                 const std::string& bearer = {});
-HttpAnswer admin_call(HttpClient& client, const std::string& method, const std::string& target, const std::string& body = {});
+HttpAnswer admin_call(HttpClient& client, const std::string& method, const std::string& target,
+                      const std::string& body = {});
 
 /// Runs emblem-admin with `arguments` against `url`; the output and the exit status.
 struct AdminRun {
@@ -88,4 +89,4 @@ struct AdminRun {
 };
 AdminRun run_admin_tool(const std::string& url, const std::string& arguments, const std::filesystem::path& folder);
 
-} // namespace emblem::server::testing
+}   // namespace emblem::server::testing

@@ -15,7 +15,8 @@ protected:
     void SetUp() override {
         store_.emplace(GetParam(), temp_.path());
         if (!store_->available())
-            GTEST_SKIP() << "PostgreSQL cases need EMBLEM_TEST_POSTGRES_URL (tools/run-tests.sh starts a cluster and sets it)";
+            GTEST_SKIP()
+                << "PostgreSQL cases need EMBLEM_TEST_POSTGRES_URL (tools/run-tests.sh starts a cluster and sets it)";
     }
     void TearDown() override {
         servers_.clear();
@@ -33,7 +34,9 @@ protected:
     std::vector<std::unique_ptr<ServerProcess>> servers_;
 };
 
-inline std::string store_test_name(const ::testing::TestParamInfo<StoreKind>& info) { return store_kind_name(info.param); }
+inline std::string store_test_name(const ::testing::TestParamInfo<StoreKind>& info) {
+    return store_kind_name(info.param);
+}
 
 /// The JSON of an answer's body (null when it is not JSON).
 inline boost::json::value body_of(const HttpAnswer& answer) {
@@ -42,4 +45,4 @@ inline boost::json::value body_of(const HttpAnswer& answer) {
     return error ? boost::json::value() : value;
 }
 
-} // namespace emblem::server::testing
+}   // namespace emblem::server::testing

@@ -25,12 +25,15 @@ TEST(ValidateTest, NamesPathsAndNumbersFollowTheContract) {
     EXPECT_FALSE(is_name(std::string(65, 'a')));
     EXPECT_TRUE(is_counter_path("StatsLogos/LogoFindNiv03/7"));
     EXPECT_TRUE(is_counter_path("a/b/c/d/e/f/g/h"));
-    for (const char* bad : {"", "/", "a/", "/a", "a//b", "a/b/c/d/e/f/g/h/i", "a/./b"}) EXPECT_FALSE(is_counter_path(bad)) << bad;
+    for (const char* bad : {"", "/", "a/", "/a", "a//b", "a/b/c/d/e/f/g/h/i", "a/./b"})
+        EXPECT_FALSE(is_counter_path(bad)) << bad;
     EXPECT_EQ(parse_int32("-2147483648"), INT32_MIN);
     EXPECT_EQ(parse_int32("2147483647"), INT32_MAX);
-    for (const char* bad : {"", "-", "2147483648", "+1", "1 ", "0x1", "00000000001"}) EXPECT_FALSE(parse_int32(bad)) << bad;
+    for (const char* bad : {"", "-", "2147483648", "+1", "1 ", "0x1", "00000000001"})
+        EXPECT_FALSE(parse_int32(bad)) << bad;
     EXPECT_TRUE(is_http_url("https://example.org/a.png"));
-    for (const char* bad : {"javascript:alert(1)", "http://", "http:///x", "https://a b", "ftp://x"}) EXPECT_FALSE(is_http_url(bad)) << bad;
+    for (const char* bad : {"javascript:alert(1)", "http://", "http:///x", "https://a b", "ftp://x"})
+        EXPECT_FALSE(is_http_url(bad)) << bad;
     EXPECT_EQ(query_parameter("geo=eea&device=AB", "device"), "AB");
     EXPECT_EQ(query_parameter("geo=eea", "device"), std::nullopt);
 }
@@ -60,14 +63,17 @@ TEST(SqliteWrapperTest, TellsTheTypeOfEachColumn) {
     ASSERT_EQ(statement.value().step(), engine::sqlite::Step::Row);
     ASSERT_EQ(statement.value().column_count(), 5);
     using engine::sqlite::ColumnType;
-    const ColumnType expected[] = {ColumnType::Integer, ColumnType::Float, ColumnType::Text, ColumnType::Blob, ColumnType::Null};
+    const ColumnType expected[] = {ColumnType::Integer, ColumnType::Float, ColumnType::Text, ColumnType::Blob,
+                                   ColumnType::Null};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(statement.value().column_type(i), expected[i]) << i;
 }
 
 TEST(CataloguePathsTest, OnePathPerLogoOfEveryLevel) {
     std::string text = R"({"classic": {"levels": [)";
-    for (int level = 0; level < 10; ++level) text += std::string(level ? "," : "") + (level == 9 ? R"({"logos": [{}, {}]})" : R"({"logos": []})");
-    text += R"(]}, "modes": {"levels": [{"logos": [{}]}, {"logos": []}, {"logos": []}, {"logos": []}, {"logos": []}]}})";
+    for (int level = 0; level < 10; ++level)
+        text += std::string(level ? "," : "") + (level == 9 ? R"({"logos": [{}, {}]})" : R"({"logos": []})");
+    text +=
+        R"(]}, "modes": {"levels": [{"logos": [{}]}, {"logos": []}, {"logos": []}, {"logos": []}, {"logos": []}]}})";
     auto paths = catalogue_counter_paths_of_text(text);
     ASSERT_TRUE(paths) << paths.error();
     EXPECT_EQ(paths.value(), (std::vector<std::string>{"StatsLogos/LogoFindNiv10/0", "StatsLogos/LogoFindNiv10/1",
@@ -79,7 +85,8 @@ TEST(CataloguePathsTest, OnePathPerLogoOfEveryLevel) {
     const Case bad[] = {
         {"{", "not valid JSON"},
         {R"({"modes": {"levels": []}})", "classic is missing"},
-        {R"({"classic": {"levels": [{"logos": []}]}, "modes": {"levels": []}})", "classic.levels holds 1 levels, not 10"},
+        {R"({"classic": {"levels": [{"logos": []}]}, "modes": {"levels": []}})",
+         "classic.levels holds 1 levels, not 10"},
     };
     for (const auto& item : bad) {
         auto result = catalogue_counter_paths_of_text(item.text);
@@ -90,7 +97,8 @@ TEST(CataloguePathsTest, OnePathPerLogoOfEveryLevel) {
 
 TEST(SettingsTest, TheSettingsFileIsCheckedMemberByMember) {
     Settings settings;
-    ASSERT_TRUE(apply_settings_json(R"({"statistics": {"TempsJoue": "max"}, "default_aggregation": "sum", "threads": 3})", settings));
+    ASSERT_TRUE(apply_settings_json(
+        R"({"statistics": {"TempsJoue": "max"}, "default_aggregation": "sum", "threads": 3})", settings));
     EXPECT_EQ(settings.aggregation_of("Ouverture"), Aggregation::Sum);
     EXPECT_EQ(settings.aggregation_of("TempsJoue"), Aggregation::Max);
     EXPECT_EQ(settings.aggregation_of("Logo1-0"), Aggregation::Sum);
@@ -123,16 +131,18 @@ TEST(SchemaTest, AnOlderStoreIsUpgradedInPlaceAndANewerOneRefused) {
         ASSERT_TRUE(connection);
         auto& db = *connection.value();
         ASSERT_TRUE(db.execute(schema_step(0)));
-        ASSERT_TRUE(db.execute("CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
-                               "INSERT INTO counters (path, value) VALUES ('A/B', 41)"));
+        ASSERT_TRUE(
+            db.execute("CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+                       "INSERT INTO counters (path, value) VALUES ('A/B', 41)"));
     }
     {
         ServerProcess server("sqlite:" + file.string(), temp.path());
         ASSERT_TRUE(server.started()) << server.log();
         auto client = server.client();
         EXPECT_EQ(body_of(call(client, "POST", "/v1/counters/A/B/increment")), (boost::json::value{{"value", 42}}));
-        EXPECT_EQ(admin_call(client, "POST", "/v1/admin/ads",
-                             R"({"unit": "u", "format": "banner", "image_url": "https://a/b.png", "click_url": "https://a/"})")
+        EXPECT_EQ(admin_call(
+                      client, "POST", "/v1/admin/ads",
+                      R"({"unit": "u", "format": "banner", "image_url": "https://a/b.png", "click_url": "https://a/"})")
                       .status,
                   200);
     }
@@ -154,5 +164,5 @@ TEST(StartTest, BadSettingsEndTheServerWithOneClearLine) {
     EXPECT_NE(server.log().find("listen must be a text"), std::string::npos) << server.log();
 }
 
-} // namespace
-} // namespace emblem::server::testing
+}   // namespace
+}   // namespace emblem::server::testing

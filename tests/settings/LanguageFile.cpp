@@ -9,9 +9,7 @@
 
 namespace emblem::testing {
 
-std::filesystem::path GameLanguageFile() {
-    return std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml";
-}
+std::filesystem::path GameLanguageFile() { return std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml"; }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -52,7 +50,7 @@ std::optional<int> TakeNumber(std::string_view& text) {
     text.remove_prefix(digits);
     return value > 0 ? std::optional<int>(value) : std::nullopt;
 }
-} // namespace
+}   // namespace
 
 std::optional<int> LineOfPlace(std::string_view message) {
     const std::optional<int> line = TakeNumber(message);
@@ -62,4 +60,4 @@ std::optional<int> LineOfPlace(std::string_view message) {
     return line;
 }
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -24,9 +24,9 @@ std::string KeyText(const LanguageEntries& entries, const std::string& key);
 std::optional<int> LineOfPlace(std::string_view message);
 
 /// Every key of a language, in the order the reader tests them.
-inline const std::vector<std::string> kLanguageKeys = {
-    "langues", "parametre", "langueActu", "musique", "sons",   "autresJeux", "jouer",
-    "modes",   "niveau",    "joueurs",    "count",   "trouvez", "countNiv",  "series",
-    "drapeaux", "jeuxMob",  "films",      "jeux",    "credits", "regleConf"};
+inline const std::vector<std::string> kLanguageKeys = {"langues",    "parametre", "langueActu", "musique", "sons",
+                                                       "autresJeux", "jouer",     "modes",      "niveau",  "joueurs",
+                                                       "count",      "trouvez",   "countNiv",   "series",  "drapeaux",
+                                                       "jeuxMob",    "films",     "jeux",       "credits", "regleConf"};
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

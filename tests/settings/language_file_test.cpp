@@ -71,5 +71,5 @@ TEST_F(GameLanguageFileTest, LabelsFitTheirButtons) {
             EXPECT_LE(CodePoints(KeyText(languages[id], key)), 17u) << "language " << id << ", key " << key;
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -172,5 +172,5 @@ TEST_F(ParametreManagerTest, AnEmptyClickListPlaysNothingAndWarns) {
     EXPECT_EQ(lines[0].level, engine::LogLevel::Warning);
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

@@ -28,7 +28,8 @@ protected:
 
     std::array<NodeRef, 6> PanelButtons() {
         XmlReader& r = reader();
-        return {r.imageButtonFra, r.imageButtonEng, r.imageButtonEsp, r.imageButtonAll, r.imageButtonIta, r.imageButtonPor};
+        return {r.imageButtonFra, r.imageButtonEng, r.imageButtonEsp,
+                r.imageButtonAll, r.imageButtonIta, r.imageButtonPor};
     }
     std::array<NodeRef, 6> WelcomeButtons() {
         XmlReader& r = reader();
@@ -40,10 +41,10 @@ protected:
     void ExpectTextsOf(const LanguageEntries& language) {
         XmlReader& r = reader();
         const std::pair<const char*, NodeRef*> single[] = {
-            {"langues", &r.textlangues},     {"parametre", &r.textparametre}, {"langueActu", &r.textlangueActu},
-            {"musique", &r.textmusique},     {"sons", &r.textsons},           {"modes", &r.textmodes},
-            {"series", &r.textseries},       {"drapeaux", &r.textdrapeaux},   {"jeuxMob", &r.textjeuxMob},
-            {"films", &r.textfilms},         {"jeux", &r.textjeux},           {"credits", &r.textcredits},
+            {"langues", &r.textlangues},    {"parametre", &r.textparametre}, {"langueActu", &r.textlangueActu},
+            {"musique", &r.textmusique},    {"sons", &r.textsons},           {"modes", &r.textmodes},
+            {"series", &r.textseries},      {"drapeaux", &r.textdrapeaux},   {"jeuxMob", &r.textjeuxMob},
+            {"films", &r.textfilms},        {"jeux", &r.textjeux},           {"credits", &r.textcredits},
             {"regleConf", &r.textregleConf}};
         for (const auto& [key, node] : single) {
             ASSERT_TRUE(*node) << key << " is bound to no text";
@@ -186,5 +187,5 @@ TEST_F(SettingsSceneTest, AnUnusableLanguageFileStopsTheSceneNamingTheFileAndThe
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

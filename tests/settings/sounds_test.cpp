@@ -117,5 +117,5 @@ TEST(SoundsTest, TheSynthesiserWritesTheSameBytesOnEveryRun) {
 }
 #endif
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

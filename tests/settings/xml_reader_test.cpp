@@ -62,12 +62,18 @@ protected:
                 &reader.imageButtonAllWelcome, &reader.imageButtonItaWelcome, &reader.imageButtonPorWelcome};
     }
     std::vector<std::pair<std::string, NodeRef*>> SingleTexts() {
-        return {{"langues", &reader.textlangues},     {"parametre", &reader.textparametre},
-                {"langueActu", &reader.textlangueActu}, {"musique", &reader.textmusique},
-                {"sons", &reader.textsons},           {"modes", &reader.textmodes},
-                {"series", &reader.textseries},       {"drapeaux", &reader.textdrapeaux},
-                {"jeuxMob", &reader.textjeuxMob},     {"films", &reader.textfilms},
-                {"jeux", &reader.textjeux},           {"credits", &reader.textcredits},
+        return {{"langues", &reader.textlangues},
+                {"parametre", &reader.textparametre},
+                {"langueActu", &reader.textlangueActu},
+                {"musique", &reader.textmusique},
+                {"sons", &reader.textsons},
+                {"modes", &reader.textmodes},
+                {"series", &reader.textseries},
+                {"drapeaux", &reader.textdrapeaux},
+                {"jeuxMob", &reader.textjeuxMob},
+                {"films", &reader.textfilms},
+                {"jeux", &reader.textjeux},
+                {"credits", &reader.textcredits},
                 {"regleConf", &reader.textregleConf}};
     }
     std::vector<std::pair<std::string, std::vector<NodeRef>*>> ListTexts() {
@@ -77,12 +83,12 @@ protected:
                 {"count", &reader.textcount}};
     }
     std::vector<std::pair<std::string, std::string*>> Strings() {
-        return {{"langues", &reader.langues},   {"parametre", &reader.parametre}, {"langueActu", &reader.langueActu},
-                {"musique", &reader.musique},   {"sons", &reader.sons},           {"jouer", &reader.jouer},
-                {"modes", &reader.modes},       {"niveau", &reader.niveau},       {"joueurs", &reader.joueurs},
-                {"count", &reader.count},       {"trouvez", &reader.trouvez},     {"countNiv", &reader.countNiv},
-                {"series", &reader.series},     {"drapeaux", &reader.drapeaux},   {"jeuxMob", &reader.jeuxMob},
-                {"films", &reader.films},       {"jeux", &reader.jeux},           {"credits", &reader.credits},
+        return {{"langues", &reader.langues},    {"parametre", &reader.parametre}, {"langueActu", &reader.langueActu},
+                {"musique", &reader.musique},    {"sons", &reader.sons},           {"jouer", &reader.jouer},
+                {"modes", &reader.modes},        {"niveau", &reader.niveau},       {"joueurs", &reader.joueurs},
+                {"count", &reader.count},        {"trouvez", &reader.trouvez},     {"countNiv", &reader.countNiv},
+                {"series", &reader.series},      {"drapeaux", &reader.drapeaux},   {"jeuxMob", &reader.jeuxMob},
+                {"films", &reader.films},        {"jeux", &reader.jeux},           {"credits", &reader.credits},
                 {"regleConf", &reader.regleConf}};
     }
 
@@ -272,5 +278,5 @@ TEST(XmlReaderCheckDictionaryTest, AcceptsUsableFilesAndNamesWhatIsWrongWithOthe
     }
 }
 
-} // namespace
-} // namespace emblem::testing
+}   // namespace
+}   // namespace emblem::testing

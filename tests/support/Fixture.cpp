@@ -40,8 +40,16 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vect
 }
 
 constexpr const char* kLevelOneNames[10] = {
-    "ACME", "BRAVO", "AB CD", "ABCDEFGHIJ", "ABCDEFGHIJK", "ABCDEFGH", "ABCDEFGHI",
-    "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "A B C D E F G",
+    "ACME",
+    "BRAVO",
+    "AB CD",
+    "ABCDEFGHIJ",
+    "ABCDEFGHIJK",
+    "ABCDEFGH",
+    "ABCDEFGHI",
+    "ABCDEFGHIJKLMNOP",
+    "ABCDEFGHIJKLMNOPQ",
+    "A B C D E F G",
 };
 
 std::string PoolFor(const std::string& name) {
@@ -55,7 +63,7 @@ std::string PoolFor(const std::string& name) {
     return pool;
 }
 
-} // namespace
+}   // namespace
 
 Rgb FixtureColour(bool modes, int levelNumber, int index, bool locked) {
     if (locked) return {128, 128, 128};
@@ -87,8 +95,9 @@ void WriteTinyPng(const std::filesystem::path& file, Rgb colour) {
     }
     std::vector<unsigned char> zlib = {0x78, 0x01, 0x01};
     const auto length = static_cast<std::uint16_t>(raw.size());
-    zlib.insert(zlib.end(), {static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8),
-                             static_cast<unsigned char>(~length & 0xFF), static_cast<unsigned char>((~length >> 8) & 0xFF)});
+    zlib.insert(zlib.end(),
+                {static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8),
+                 static_cast<unsigned char>(~length & 0xFF), static_cast<unsigned char>((~length >> 8) & 0xFF)});
     zlib.insert(zlib.end(), raw.begin(), raw.end());
     std::uint32_t a = 1, b = 0;
     for (unsigned char c : raw) {
@@ -121,7 +130,8 @@ FixtureCatalogue WriteFixtureCatalogue(const std::filesystem::path& folder) {
         for (int level = 1; level <= levels; ++level) {
             nlohmann::json logos = nlohmann::json::array();
             for (int index = 0; index < 20; ++index) {
-                const std::string stem = std::string(modes ? "m" : "c") + std::to_string(level) + "-" + std::to_string(index);
+                const std::string stem =
+                    std::string(modes ? "m" : "c") + std::to_string(level) + "-" + std::to_string(index);
                 const std::string unlock = "pictures/" + stem + ".png";
                 const std::string lock = "pictures/" + stem + "-lock.png";
                 WriteTinyPng(folder / unlock, FixtureColour(modes, level, index, false));
@@ -224,4 +234,4 @@ std::vector<engine::LogLine> SceneTest::TakeLog() { return engine_->log().take_u
 
 std::vector<std::string> SceneTest::TakeTriggers() { return engine_->animators().take_fired(); }
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

@@ -24,7 +24,7 @@ namespace emblem::testing {
 /// Every logo has its own pictures "pictures/c<level>-<index>.png" / "...-lock.png"
 /// (special mode: "m<level>-<index>...").
 struct FixtureCatalogue {
-    std::filesystem::path file;    // catalogue.json
+    std::filesystem::path file;   // catalogue.json
     std::filesystem::path folder;
 };
 
@@ -100,4 +100,4 @@ protected:
     std::unique_ptr<Scene> scene_;
 };
 
-} // namespace emblem::testing
+}   // namespace emblem::testing

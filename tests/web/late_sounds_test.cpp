@@ -66,4 +66,4 @@ TEST_F(LateSoundsTest, AStopOrAnotherLoopReplacesWhatWaited) {
     EXPECT_EQ(events_, (std::vector<std::string>{"music loop music"}));
 }
 
-} // namespace
+}   // namespace

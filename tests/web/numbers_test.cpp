@@ -22,13 +22,36 @@ void ExpectSameAsStandard(const std::string& text) {
 }
 
 TEST(NumbersTest, StrtodFormAgreesWithTheStandardLibrary) {
-    const char* cases[] = {"1.5", "-2", "0", "-0.25", "1e3", "2.5E-2", ".5", "5.", "1.5x", "12 ", "007",
-                           "+1", " 1", "\t2", "", "-", "abc", "x1", "e5", "0x10", "-0x1p3", "1e999", "-1e999",
-                           "1e39", "3.4028235e38", "123456789012345678901234567890"};
+    const char* cases[] = {"1.5",
+                           "-2",
+                           "0",
+                           "-0.25",
+                           "1e3",
+                           "2.5E-2",
+                           ".5",
+                           "5.",
+                           "1.5x",
+                           "12 ",
+                           "007",
+                           "+1",
+                           " 1",
+                           "\t2",
+                           "",
+                           "-",
+                           "abc",
+                           "x1",
+                           "e5",
+                           "0x10",
+                           "-0x1p3",
+                           "1e999",
+                           "-1e999",
+                           "1e39",
+                           "3.4028235e38",
+                           "123456789012345678901234567890"};
     for (const char* text : cases) {
         ExpectSameAsStandard<double>(text);
         ExpectSameAsStandard<float>(text);
     }
 }
 
-} // namespace
+}   // namespace

@@ -65,13 +65,14 @@ protected:
 TEST_F(PictureLoaderTest, FetchesOnlyStandInsShownOnOrNearTheScreen) {
     Tile("apple.png", 0);
     Tile("name with space.png", 1);
-    Tile("far-below.png", 20);            // a grid row far out of sight
+    Tile("far-below.png", 20);   // a grid row far out of sight
     Tile("hidden.png", 2).active = false;
     engine::ui::Node& ui = root_.add_child("Settings");
     ui.image = engine::ui::Image{"ui/settings"};
     engine_.sprites().add("ui/settings", "/game/data/sprites/settings.svg");
     Frame();
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"content/pictures/apple.png", "content/pictures/name%20with%20space.png"}));
+    EXPECT_EQ(Urls(),
+              (std::vector<std::string>{"content/pictures/apple.png", "content/pictures/name%20with%20space.png"}));
     Frame();
     EXPECT_EQ(requests_.size(), 2u) << "a picture on its way is not asked for again";
 }
@@ -141,4 +142,4 @@ TEST(UrlPathTest, EncodesNamesAndRefusesToClimbOut) {
     for (const auto& [path, url] : cases) EXPECT_EQ(engine::web::url_path(path), url) << path;
 }
 
-} // namespace
+}   // namespace

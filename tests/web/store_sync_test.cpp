@@ -94,4 +94,4 @@ TEST(SyncScheduleTest, HiddenDuringACopyCopiesAgainWhenItEnds) {
     EXPECT_FALSE(schedule.finished(true, 3));
 }
 
-} // namespace
+}   // namespace

@@ -77,7 +77,7 @@ void on_bytes_over(emscripten_fetch_t* fetch) {
     request->done(std::move(fetched));
 }
 
-} // namespace
+}   // namespace
 
 void start_loading_store() { js_mount_store(kStoreFolder); }
 StoreState store_state() { return g_store_state; }
@@ -115,7 +115,7 @@ void show_page_error(const std::string& message) { js_show_page_error(message.c_
 void mark_first_frame() { js_mark_first_frame(); }
 void pause_sound(bool paused) { js_pause_sound(paused ? 1 : 0); }
 
-} // namespace emblem::web
+}   // namespace emblem::web
 
 extern "C" {
 
@@ -133,4 +133,4 @@ EMSCRIPTEN_KEEPALIVE void emblem_store_copied(int ok) {
     if (auto done = std::move(g_copy_done)) done(ok != 0);
 }
 
-} // extern "C"
+}   // extern "C"

@@ -40,4 +40,4 @@ void pause_sound(bool paused);
 /// Tells the page that the first frame is on the screen.
 void mark_first_frame();
 
-} // namespace emblem::web
+}   // namespace emblem::web

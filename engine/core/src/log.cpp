@@ -17,9 +17,7 @@ void Log::write(LogLevel level, std::string text) {
     }
 }
 
-std::vector<LogLine> Log::take_unread() {
-    return std::exchange(unread_, {});
-}
+std::vector<LogLine> Log::take_unread() { return std::exchange(unread_, {}); }
 
 std::string_view Log::level_name(LogLevel level) {
     switch (level) {
@@ -30,4 +28,4 @@ std::string_view Log::level_name(LogLevel level) {
     return "unknown";
 }
 
-} // namespace engine
+}   // namespace engine

@@ -42,7 +42,7 @@ std::from_chars_result parse(const char* first, const char* last, Real& value) {
 #endif
 }
 
-} // namespace
+}   // namespace
 
 std::from_chars_result from_chars_real(const char* first, const char* last, double& value) {
     return parse(first, last, value);
@@ -59,6 +59,6 @@ std::from_chars_result from_chars_strtod(const char* first, const char* last, do
 std::from_chars_result from_chars_strtod(const char* first, const char* last, float& value) {
     return parse_strtod(first, last, value);
 }
-} // namespace detail
+}   // namespace detail
 
-} // namespace engine
+}   // namespace engine

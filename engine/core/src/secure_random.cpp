@@ -32,4 +32,4 @@ Result<std::string> try_secure_random_hex(std::size_t count) {
     return hex;
 }
 
-} // namespace engine
+}   // namespace engine

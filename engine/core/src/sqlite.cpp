@@ -120,4 +120,4 @@ bool is_busy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) ==
 
 bool is_io_error(int code) { return (code & 0xFF) == SQLITE_IOERR; }
 
-} // namespace engine::sqlite
+}   // namespace engine::sqlite

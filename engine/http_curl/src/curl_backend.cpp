@@ -158,8 +158,8 @@ private:
         const bool success = status >= 200 && status < 300;
         std::string error;
         if (!success) error = running.status_line.empty() ? "HTTP " + std::to_string(status) : running.status_line;
-        transfer->finish(success ? Outcome::Success : Outcome::ProtocolError, static_cast<int>(status), std::move(error),
-                         std::move(running.body), std::move(running.reply_headers));
+        transfer->finish(success ? Outcome::Success : Outcome::ProtocolError, static_cast<int>(status),
+                         std::move(error), std::move(running.body), std::move(running.reply_headers));
     }
 
     void release(Running& running) {
@@ -176,7 +176,7 @@ private:
     std::map<CURL*, std::unique_ptr<Running>> running_;
 };
 
-} // namespace
+}   // namespace
 
 Result<std::unique_ptr<Backend>> try_make_curl_backend() {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -186,4 +186,4 @@ Result<std::unique_ptr<Backend>> try_make_curl_backend() {
     return std::unique_ptr<Backend>(std::make_unique<CurlBackend>(multi));
 }
 
-} // namespace engine::http
+}   // namespace engine::http

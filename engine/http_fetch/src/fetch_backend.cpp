@@ -12,10 +12,26 @@ namespace {
 
 // Headers a page may not set: the browser refuses them, with a complaint on the console.
 bool browser_keeps(std::string_view name) {
-    static constexpr std::string_view kForbidden[] = {
-        "accept-charset", "accept-encoding", "access-control-request-headers", "access-control-request-method",
-        "connection", "content-length", "cookie", "date", "dnt", "expect", "host", "keep-alive", "origin",
-        "referer", "te", "trailer", "transfer-encoding", "upgrade", "user-agent", "via"};
+    static constexpr std::string_view kForbidden[] = {"accept-charset",
+                                                      "accept-encoding",
+                                                      "access-control-request-headers",
+                                                      "access-control-request-method",
+                                                      "connection",
+                                                      "content-length",
+                                                      "cookie",
+                                                      "date",
+                                                      "dnt",
+                                                      "expect",
+                                                      "host",
+                                                      "keep-alive",
+                                                      "origin",
+                                                      "referer",
+                                                      "te",
+                                                      "trailer",
+                                                      "transfer-encoding",
+                                                      "upgrade",
+                                                      "user-agent",
+                                                      "via"};
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower.rfind("proxy-", 0) == 0 || lower.rfind("sec-", 0) == 0) return true;
@@ -66,7 +82,8 @@ Headers reply_headers(emscripten_fetch_t* fetch) {
     char** unpacked = emscripten_fetch_unpack_response_headers(raw.c_str());
     for (char** entry = unpacked; entry && entry[0] && entry[1] && headers.size() < 64; entry += 2) {
         std::string value = entry[1];
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.pop_back();
         headers.emplace_back(entry[0], std::move(value));
     }
     emscripten_fetch_free_unpacked_response_headers(unpacked);
@@ -96,7 +113,8 @@ public:
         emscripten_fetch_attr_t attributes;
         emscripten_fetch_attr_init(&attributes);
         const std::string_view method = method_name(request.method);
-        std::copy_n(method.data(), std::min(method.size(), sizeof attributes.requestMethod - 1), attributes.requestMethod);
+        std::copy_n(method.data(), std::min(method.size(), sizeof attributes.requestMethod - 1),
+                    attributes.requestMethod);
         attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
         attributes.timeoutMSecs = static_cast<unsigned long>(kTimeoutSeconds * 1000);
         attributes.onsuccess = on_over;
@@ -149,7 +167,8 @@ private:
         }
         const bool success = status >= 200 && status < 300;
         std::string error;
-        if (!success) error = "HTTP " + std::to_string(status) + (fetch.statusText[0] ? std::string(" ") + fetch.statusText : "");
+        if (!success)
+            error = "HTTP " + std::to_string(status) + (fetch.statusText[0] ? std::string(" ") + fetch.statusText : "");
         std::string text(fetch.data ? fetch.data : "", fetch.data ? static_cast<std::size_t>(fetch.numBytes) : 0);
         transfer.finish(success ? Outcome::Success : Outcome::ProtocolError, status, std::move(error), std::move(text),
                         reply_headers(&fetch));
@@ -158,8 +177,10 @@ private:
     std::vector<std::unique_ptr<Running>> running_;
 };
 
-} // namespace
+}   // namespace
 
-Result<std::unique_ptr<Backend>> try_make_fetch_backend() { return std::unique_ptr<Backend>(std::make_unique<FetchBackend>()); }
+Result<std::unique_ptr<Backend>> try_make_fetch_backend() {
+    return std::unique_ptr<Backend>(std::make_unique<FetchBackend>());
+}
 
-} // namespace engine::http
+}   // namespace engine::http

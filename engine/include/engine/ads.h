@@ -119,7 +119,8 @@ public:
     virtual void set_events_on_main_thread(bool on_main_thread) = 0;
     virtual void initialize(std::function<void(const InitStatus&)> on_complete) = 0;
 
-    virtual std::shared_ptr<Banner> create_banner(const std::string& unit, BannerSize size, BannerPosition position) = 0;
+    virtual std::shared_ptr<Banner> create_banner(const std::string& unit, BannerSize size,
+                                                  BannerPosition position) = 0;
     virtual void load_interstitial(const std::string& unit, const AdRequest& request, InterstitialLoaded on_loaded) = 0;
     virtual void load_rewarded(const std::string& unit, const AdRequest& request, RewardedLoaded on_loaded) = 0;
 
@@ -145,4 +146,4 @@ public:
 /// with "no ad provider" one frame later.
 std::unique_ptr<Sdk> make_null_sdk();
 
-} // namespace engine::ads
+}   // namespace engine::ads

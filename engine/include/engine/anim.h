@@ -84,4 +84,4 @@ private:
     std::vector<std::string> fired_;
 };
 
-} // namespace engine::anim
+}   // namespace engine::anim

@@ -16,7 +16,8 @@ class Output {
 public:
     virtual ~Output() = default;
     /// A clip starts on `source` (overlapping whatever already plays for a one-shot).
-    virtual void play(const Source& source, const std::string& clip, const std::filesystem::path& file, bool one_shot) = 0;
+    virtual void play(const Source& source, const std::string& clip, const std::filesystem::path& file,
+                      bool one_shot) = 0;
     /// The source stops its looping clip.
     virtual void stop(const Source& source) = 0;
     /// Mute or volume of `source` changed; called once per frame for every source.
@@ -80,4 +81,4 @@ private:
     std::unique_ptr<Output> output_;
 };
 
-} // namespace engine::audio
+}   // namespace engine::audio

@@ -67,5 +67,5 @@ struct suspend_never {
     constexpr void await_resume() const noexcept {}
 };
 
-} // namespace std
+}   // namespace std
 #endif

@@ -66,4 +66,4 @@ private:
     std::string device_id_;
 };
 
-} // namespace engine
+}   // namespace engine

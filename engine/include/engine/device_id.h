@@ -17,4 +17,4 @@ std::filesystem::path device_id_file(const std::filesystem::path& store);
 /// saved; the message names the file.
 Result<std::string> try_load_device_id(const std::filesystem::path& store);
 
-} // namespace engine
+}   // namespace engine

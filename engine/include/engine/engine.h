@@ -104,4 +104,4 @@ private:
     bool shut_down_ = false;
 };
 
-} // namespace engine
+}   // namespace engine

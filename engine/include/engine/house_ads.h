@@ -38,8 +38,8 @@ inline constexpr float kBannerStripHeight = 170;
 
 /// The colours the layer is drawn in (the game passes its own palette).
 struct HouseAdsLook {
-    ui::Color backdrop{0.07f, 0.06f, 0.05f, 0.75f};      // behind the consent form
-    ui::Color full_screen{0.122f, 0.102f, 0.090f, 1};    // behind a full-screen ad
+    ui::Color backdrop{0.07f, 0.06f, 0.05f, 0.75f};     // behind the consent form
+    ui::Color full_screen{0.122f, 0.102f, 0.090f, 1};   // behind a full-screen ad
     ui::Color card{1.0f, 0.988f, 0.969f, 1};
     ui::Color strip{0.122f, 0.102f, 0.090f, 1};
     ui::Color accent{0.761f, 0.255f, 0.047f, 1};
@@ -60,4 +60,4 @@ struct HouseAdsOptions {
 /// and `root` must outlive it, or the root may go first (the layer then goes with it).
 std::unique_ptr<Sdk> make_house_ads(Engine& engine, ui::Node& root, HouseAdsOptions options = {});
 
-} // namespace engine::ads
+}   // namespace engine::ads

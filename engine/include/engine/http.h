@@ -159,9 +159,9 @@ std::string_view method_name(Method method);
 /// character: the only addresses the game fetches or opens from what the network sent.
 bool is_web_address(std::string_view address);
 
-} // namespace engine::http
+}   // namespace engine::http
 
 namespace engine {
 /// Suspends until `transfer` is done (tested once per frame, from the next frame on).
 detail::WaitAwaiter wait_for(std::shared_ptr<http::Transfer> transfer);
-} // namespace engine
+}   // namespace engine

@@ -20,8 +20,8 @@ struct FakeAnswer {
     Outcome outcome = Outcome::Success;   // Success and ProtocolError follow `status`
     int status = 200;
     std::string body;
-    std::string error;                    // the error text of a failure ("" : a default one)
-    double delay = 0;                     // seconds of frame time before the answer arrives
+    std::string error;   // the error text of a failure ("" : a default one)
+    double delay = 0;    // seconds of frame time before the answer arrives
     Headers headers;
 
     /// An answer with this status and body (2xx: success, else a protocol error).
@@ -92,4 +92,4 @@ private:
     double now_ = 0;
 };
 
-} // namespace engine::http
+}   // namespace engine::http

@@ -53,4 +53,4 @@ Result<std::unique_ptr<Prefs>> try_open_sqlite_prefs(const std::filesystem::path
 /// else ~/.local/share/emblem. Not created.
 std::filesystem::path default_data_folder();
 
-} // namespace engine
+}   // namespace engine

@@ -40,10 +40,10 @@ struct OpaqueList {
     std::size_t (*length)(const void*);
 };
 
-using FieldRef = std::variant<std::int32_t*, bool*, float*, std::string*, std::optional<std::string>*, ui::Color*,
-                              ui::NodeRef*, std::vector<ui::NodeRef>*, std::vector<std::int32_t>*,
-                              std::vector<ui::Color>*, std::vector<std::string>*, anim::Animator**,
-                              audio::Source**, OpaqueList>;
+using FieldRef =
+    std::variant<std::int32_t*, bool*, float*, std::string*, std::optional<std::string>*, ui::Color*, ui::NodeRef*,
+                 std::vector<ui::NodeRef>*, std::vector<std::int32_t>*, std::vector<ui::Color>*,
+                 std::vector<std::string>*, anim::Animator**, audio::Source**, OpaqueList>;
 
 /// Parses the argument text of an operation and calls it.
 using Operation = std::function<Status(std::string_view arguments, const Registry& registry)>;
@@ -98,7 +98,7 @@ decltype(auto) unwrap(T& parsed) {
     if constexpr (std::is_pointer_v<T>) return *parsed;
     else return parsed;
 }
-} // namespace detail
+}   // namespace detail
 
 class ClassInfo {
 public:
@@ -119,10 +119,10 @@ public:
     /// Registers a public operation `void Class::method(Args...)`.
     template <typename C, typename... Args>
     ClassInfo& operation(std::string operation_name, C& object, void (C::*method)(Args...)) {
-        operations_.insert_or_assign(
-            std::move(operation_name), [&object, method](std::string_view arguments, const Registry& registry) -> Status {
-                return invoke_parsed<C, Args...>(object, method, arguments, registry);
-            });
+        operations_.insert_or_assign(std::move(operation_name),
+                                     [&object, method](std::string_view arguments, const Registry& registry) -> Status {
+                                         return invoke_parsed<C, Args...>(object, method, arguments, registry);
+                                     });
         return *this;
     }
 
@@ -136,7 +136,8 @@ private:
     static Status invoke_parsed(C& object, void (C::*method)(Args...), std::string_view arguments,
                                 const Registry& registry) {
         std::string_view rest = arguments;
-        std::tuple<std::optional<decltype(detail::ArgumentParser<detail::Bare<Args>>::parse(rest, registry).release())>...>
+        std::tuple<
+            std::optional<decltype(detail::ArgumentParser<detail::Bare<Args>>::parse(rest, registry).release())>...>
             parsed;
         std::string failure;
         std::size_t index = 0;
@@ -180,7 +181,7 @@ private:
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
 };
 
-} // namespace engine
+}   // namespace engine
 
 /// Describes a member under its own name, so each field is named once:
 ///   info.ENGINE_FIELD(nivActu).ENGINE_LIST_FIELD(logosNiv1).ENGINE_OPERATION(GenerateGame);

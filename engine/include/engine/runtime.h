@@ -103,4 +103,4 @@ private:
     int busy_ = 0;   // > 0 while objects or tasks are being walked: entries are only blanked
 };
 
-} // namespace engine
+}   // namespace engine

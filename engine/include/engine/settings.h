@@ -21,8 +21,8 @@ struct ServiceSettings {
     std::string ad_unit_interstitial = "interstitial";
     std::string ad_unit_rewarded = "rewarded";
     std::string ad_keyword = "game";
-    std::string consent_test_device;  // 32 upper-case hexadecimal characters, or empty
+    std::string consent_test_device;          // 32 upper-case hexadecimal characters, or empty
     std::string consent_geography = "auto";   // "eea", "other" or "auto"
 };
 
-} // namespace engine
+}   // namespace engine

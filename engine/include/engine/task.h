@@ -62,7 +62,7 @@ struct WaitAwaiter {
     void await_suspend(Task::Handle handle);
     void await_resume() const noexcept {}
 };
-} // namespace detail
+}   // namespace detail
 
 /// Suspends until at least `seconds` of frame time have passed (resumed in a later frame).
 detail::WaitAwaiter wait_seconds(double seconds);
@@ -74,4 +74,4 @@ detail::WaitAwaiter wait_until(std::function<bool()> condition);
 /// Suspends until the next frame.
 detail::WaitAwaiter next_frame();
 
-} // namespace engine
+}   // namespace engine

@@ -62,10 +62,10 @@ struct Text {
     enum class Weight { Regular, Bold };
     std::string text;
     Color color = kBlack;
-    float size = 44;           // canvas pixels
+    float size = 44;   // canvas pixels
     Align align = Align::Center;
     Weight weight = Weight::Regular;
-    bool wrap = false;         // break lines at the rect's width
+    bool wrap = false;   // break lines at the rect's width
 };
 
 /// A progress bar.
@@ -94,7 +94,7 @@ namespace detail {
 struct Life {
     Node* node;
 };
-} // namespace detail
+}   // namespace detail
 
 /// A weak reference to a UI object: reads as no object once that object is destroyed.
 class NodeRef {
@@ -206,4 +206,4 @@ Node* hit_test(Node& root, float x, float y);
 /// Parses "#RRGGBB" or "#RRGGBBAA"; nullopt when malformed.
 std::optional<Color> parse_color(std::string_view hex);
 
-} // namespace engine::ui
+}   // namespace engine::ui

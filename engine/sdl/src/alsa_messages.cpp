@@ -24,7 +24,8 @@ Kept& kept() {
     return *instance;
 }
 
-extern "C" void keep_alsa_message(const char* file, int line, const char* function, int error, const char* format, ...) {
+extern "C" void keep_alsa_message(const char* file, int line, const char* function, int error, const char* format,
+                                  ...) {
     char text[512];
     va_list arguments;
     va_start(arguments, format);
@@ -39,7 +40,7 @@ extern "C" void keep_alsa_message(const char* file, int line, const char* functi
     sink.waiting.store(true, std::memory_order_release);
 }
 
-} // namespace
+}   // namespace
 
 #ifdef __EMSCRIPTEN__
 void route_alsa_messages() {}   // a browser has no ALSA
@@ -67,4 +68,4 @@ std::vector<std::string> take_alsa_messages() {
     return std::exchange(sink.lines, {});
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

@@ -12,4 +12,4 @@ void route_alsa_messages();
 /// The messages kept since the previous call (any thread).
 std::vector<std::string> take_alsa_messages();
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

@@ -100,13 +100,15 @@ public:
     Pictures(SDL_Renderer& renderer, const Sprites& sprites, Log& log, std::size_t budget_bytes);
     /// The picture of `sprite` fitted into width x height pixels (kept in proportion when
     /// `preserve_aspect`), with rounded corners when radius > 0, in `colour` (packed).
-    const Entry& get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect, std::uint32_t colour);
+    const Entry& get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
+                     std::uint32_t colour);
     void clear() { cache_.clear(); }
     TextureCache& cache() { return cache_; }
     const TextureCache& cache() const { return cache_; }
 
 private:
-    Entry load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect, std::uint32_t colour);
+    Entry load(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
+               std::uint32_t colour);
     SurfacePtr decode(const std::string& sprite, int width, int height);
     std::string identity(const std::string& sprite) const;
     Entry placeholder(int width, int height, int radius, bool preserve_aspect);
@@ -184,4 +186,4 @@ private:
     std::string error_;
 };
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

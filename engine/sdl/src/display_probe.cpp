@@ -58,11 +58,12 @@ void look_at_x11(SDL_Window& window, DisplayFacts& facts) {
         }
     }
     dlclose(xlib);
-    if (!facts.has_gpu) facts.why = "the X11 display offers no GPU (no DRI3, DRI2 or NV-GLX): OpenGL would be a software rasteriser";
+    if (!facts.has_gpu)
+        facts.why = "the X11 display offers no GPU (no DRI3, DRI2 or NV-GLX): OpenGL would be a software rasteriser";
 }
 #endif
 
-} // namespace
+}   // namespace
 
 bool draws_nowhere(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
@@ -72,7 +73,8 @@ DisplayFacts look_at_display([[maybe_unused]] SDL_Window& window) {
     facts.video_driver = driver ? driver : "";
     facts.draws_nowhere = draws_nowhere(facts.video_driver);
     if (facts.draws_nowhere) return facts;
-    if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE"); software && *software && std::string(software) != "0") {
+    if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        software && *software && std::string(software) != "0") {
         facts.why = "LIBGL_ALWAYS_SOFTWARE is set: OpenGL is a software rasteriser";
         return facts;
     }
@@ -82,7 +84,8 @@ DisplayFacts look_at_display([[maybe_unused]] SDL_Window& window) {
 #endif
     } else if (facts.video_driver == "wayland" || facts.video_driver == "kmsdrm") {
         facts.has_gpu = any_render_node();
-        facts.why = facts.has_gpu ? "a GPU device node is open to us" : "no GPU device node (/dev/dri/renderD*) is open to us";
+        facts.why =
+            facts.has_gpu ? "a GPU device node is open to us" : "no GPU device node (/dev/dri/renderD*) is open to us";
     } else {
         // Windows, macOS, phones: their accelerated renderers run on the device's GPU.
         facts.has_gpu = true;
@@ -91,4 +94,4 @@ DisplayFacts look_at_display([[maybe_unused]] SDL_Window& window) {
     return facts;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

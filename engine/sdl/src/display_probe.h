@@ -11,4 +11,4 @@ DisplayFacts look_at_display(SDL_Window& window);
 /// Whether a video driver only pretends to show the window (tests, benchmarks, no display).
 bool draws_nowhere(std::string_view driver);
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

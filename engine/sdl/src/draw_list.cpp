@@ -113,7 +113,7 @@ struct Builder {
     }
 };
 
-} // namespace
+}   // namespace
 
 void build_draw_list(const ui::Node& root, ui::Rect canvas, DrawList& out) {
     out.clips.clear();
@@ -122,4 +122,4 @@ void build_draw_list(const ui::Node& root, ui::Rect canvas, DrawList& out) {
     out.items.resize(builder.count);
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -8,10 +8,11 @@ namespace engine::sdl {
 std::vector<FontFiles> system_fallback_fonts() {
     // Where distributions put DejaVu Sans (Debian's fonts-dejavu-core, Fedora, Arch), then the
     // player's own font folders.
-    std::vector<std::filesystem::path> folders = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu-sans-fonts",
-                                                  "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
-                                                  "/usr/local/share/fonts"};
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) folders.push_back(std::filesystem::path(data) / "fonts");
+    std::vector<std::filesystem::path> folders = {"/usr/share/fonts/truetype/dejavu",
+                                                  "/usr/share/fonts/dejavu-sans-fonts", "/usr/share/fonts/TTF",
+                                                  "/usr/share/fonts/dejavu", "/usr/local/share/fonts"};
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        folders.push_back(std::filesystem::path(data) / "fonts");
     if (const char* home = std::getenv("HOME"); home && *home) {
         folders.push_back(std::filesystem::path(home) / ".local/share/fonts");
         folders.push_back(std::filesystem::path(home) / ".fonts");
@@ -28,4 +29,4 @@ std::vector<FontFiles> system_fallback_fonts() {
     return found;
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -12,9 +12,11 @@ const char* font_file(ui::Text::Weight weight) {
 }
 
 // Blanks, digits and punctuation: they take the direction and the font of the letters around them.
-bool is_neutral(char32_t c) { return c < 0x80 ? !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : (c >= 0x2000 && c <= 0x206F); }
+bool is_neutral(char32_t c) {
+    return c < 0x80 ? !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : (c >= 0x2000 && c <= 0x206F);
+}
 
-} // namespace
+}   // namespace
 
 char32_t next_code_point(std::string_view text, std::size_t& offset) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -136,4 +138,4 @@ int Fonts::open_count() const {
     return count;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

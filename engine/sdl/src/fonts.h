@@ -63,4 +63,4 @@ private:
     std::vector<Face> fallback_regular_, fallback_bold_;
 };
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

@@ -18,7 +18,7 @@ ui::Node* find_scrolling(ui::Node& node, float x, float y) {
     }
     return node.layout.scrolls && inside ? &node : nullptr;
 }
-} // namespace
+}   // namespace
 
 ui::Node* scroll_target(ui::Node& root, float x, float y) {
     return root.active_in_hierarchy() ? find_scrolling(root, x, y) : nullptr;
@@ -68,7 +68,8 @@ void Pointer::release(float x, float y, double seconds) {
 
 void Pointer::wheel(ui::Node& root, float x, float y, float notches) {
     ui::update_layout(root, canvas_);
-    if (ui::Node* container = scroll_target(root, x, y)) scroll_to(*container, container->scroll_y - notches * kWheelStep);
+    if (ui::Node* container = scroll_target(root, x, y))
+        scroll_to(*container, container->scroll_y - notches * kWheelStep);
 }
 
 int Pointer::deliver(ui::Node& root, const anim::Animators& animators) {
@@ -101,4 +102,4 @@ int Pointer::deliver(ui::Node& root, const anim::Animators& animators) {
     return delivered;
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

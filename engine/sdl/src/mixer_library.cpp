@@ -24,10 +24,10 @@ bool find(void* library, const char* name, Function& into, std::string& error) {
 // The web build links SDL_mixer in: its functions are there from the start.
 Loaded load() {
     Loaded loaded;
-    loaded.functions = MixerLibrary{Mix_Init,          Mix_Quit,      Mix_OpenAudio,     Mix_CloseAudio,
-                                    Mix_AllocateChannels, Mix_LoadWAV_RW, Mix_LoadMUS,   Mix_FreeChunk,
-                                    Mix_FreeMusic,     Mix_PlayChannelTimed, Mix_PlayMusic, Mix_HaltChannel,
-                                    Mix_HaltMusic,     Mix_Volume,    Mix_VolumeMusic,   Mix_Playing};
+    loaded.functions = MixerLibrary{
+        Mix_Init,      Mix_Quit,      Mix_OpenAudio,   Mix_CloseAudio,       Mix_AllocateChannels, Mix_LoadWAV_RW,
+        Mix_LoadMUS,   Mix_FreeChunk, Mix_FreeMusic,   Mix_PlayChannelTimed, Mix_PlayMusic,        Mix_HaltChannel,
+        Mix_HaltMusic, Mix_Volume,    Mix_VolumeMusic, Mix_Playing};
     return loaded;
 }
 #else
@@ -62,7 +62,7 @@ Loaded load() {
 }
 #endif
 
-} // namespace
+}   // namespace
 
 Result<const MixerLibrary*> try_load_mixer() {
     static const Loaded loaded = load();   // thread-safe: the opener's thread is usually first
@@ -70,4 +70,4 @@ Result<const MixerLibrary*> try_load_mixer() {
     return &loaded.functions;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

@@ -31,4 +31,4 @@ struct MixerLibrary {
 /// SDL_mixer's functions, loaded on the first call (any thread). The error says why not.
 Result<const MixerLibrary*> try_load_mixer();
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

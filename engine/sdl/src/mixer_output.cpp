@@ -32,7 +32,8 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    void play(const audio::Source& source, const std::string&, const std::filesystem::path& file, bool one_shot) override {
+    void play(const audio::Source& source, const std::string&, const std::filesystem::path& file,
+              bool one_shot) override {
         const int volume = mixer_volume(source);
         if (!one_shot) {
             Mix_Music* music = load_music(file);
@@ -48,7 +49,8 @@ public:
         int channel = mix_.PlayChannelTimed(-1, chunk, 0, -1);
         if (channel < 0) {
             // Every channel busy: a one-shot still overlaps the others, on a channel added for it.
-            owners_.resize(static_cast<std::size_t>(mix_.AllocateChannels(static_cast<int>(owners_.size()) * 2)), nullptr);
+            owners_.resize(static_cast<std::size_t>(mix_.AllocateChannels(static_cast<int>(owners_.size()) * 2)),
+                           nullptr);
             channel = mix_.PlayChannelTimed(-1, chunk, 0, -1);
             if (channel < 0) return;
         }
@@ -85,7 +87,8 @@ private:
         auto [slot, added] = chunks_.try_emplace(file, nullptr);
         if (added) {
             slot->second = mix_.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
-            if (!slot->second) std::fprintf(stderr, "emblem: cannot load sound %s: %s\n", file.string().c_str(), SDL_GetError());
+            if (!slot->second)
+                std::fprintf(stderr, "emblem: cannot load sound %s: %s\n", file.string().c_str(), SDL_GetError());
         }
         return slot->second;
     }
@@ -94,20 +97,21 @@ private:
         auto [slot, added] = musics_.try_emplace(file, nullptr);
         if (added) {
             slot->second = mix_.LoadMUS(file.string().c_str());
-            if (!slot->second) std::fprintf(stderr, "emblem: cannot load music %s: %s\n", file.string().c_str(), SDL_GetError());
+            if (!slot->second)
+                std::fprintf(stderr, "emblem: cannot load music %s: %s\n", file.string().c_str(), SDL_GetError());
         }
         return slot->second;
     }
 
     const detail::MixerLibrary& mix_;
-    std::map<std::filesystem::path, Mix_Chunk*> chunks_;    // failed loads stay as null, tried once
+    std::map<std::filesystem::path, Mix_Chunk*> chunks_;   // failed loads stay as null, tried once
     std::map<std::filesystem::path, Mix_Music*> musics_;
-    std::vector<const audio::Source*> owners_;              // the source playing on each channel
+    std::vector<const audio::Source*> owners_;   // the source playing on each channel
     const audio::Source* music_owner_ = nullptr;
     int music_volume_ = -1;
 };
 
-} // namespace
+}   // namespace
 
 int mixer_volume(const audio::Source& source) {
     if (source.mute) return 0;
@@ -138,4 +142,4 @@ bool install_mixer_output(Engine& engine) {
     return true;
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -14,13 +14,14 @@ constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 13;   // signature, chunk lengt
 std::uint32_t big_endian(std::span<const unsigned char> bytes) {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
-} // namespace
+}   // namespace
 
 Result<PictureSize> try_parse_png_header(std::span<const unsigned char> head) {
     if (head.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), head.begin()))
         return Error{"not a PNG file"};
     if (head.size() < kHeaderBytes) return Error{"the PNG header is cut short"};
-    if (!std::equal(head.begin() + 12, head.begin() + 16, "IHDR")) return Error{"the PNG does not start with its IHDR header"};
+    if (!std::equal(head.begin() + 12, head.begin() + 16, "IHDR"))
+        return Error{"the PNG does not start with its IHDR header"};
     const std::uint32_t width = big_endian(head.subspan(16, 4)), height = big_endian(head.subspan(20, 4));
     if (width == 0 || height == 0) return Error{"the PNG header gives a size of zero"};
     // PNG sizes stop at 2^31 - 1; anything above is a corrupt header.
@@ -75,4 +76,4 @@ Status check_picture_size(PictureSize size) {
     return {};
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -44,7 +44,8 @@ SurfacePtr stretch(SDL_Surface& source, int width, int height) {
 
 bool is_svg(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return extension == ".svg";
 }
 
@@ -54,7 +55,8 @@ int see_through_corner(const SDL_Surface& surface) {
     const int w = surface.w, h = surface.h, largest = std::min(w, h) / 4;
     int corner = 0;
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(surface.pixels) + y * surface.pitch);
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(surface.pixels) + y * surface.pitch);
         const int dy = std::min(y, h - 1 - y);
         for (int x = 0; x < w; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
@@ -71,7 +73,7 @@ SurfacePtr to_argb(SurfacePtr surface) {
     return SurfacePtr(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
 }
 
-} // namespace
+}   // namespace
 
 SurfacePtr scale_surface(SDL_Surface& source, int width, int height) {
     if (source.w == width && source.h == height) return SurfacePtr(SDL_DuplicateSurface(&source));
@@ -85,7 +87,8 @@ SurfacePtr scale_surface(SDL_Surface& source, int width, int height) {
         if (!half) return nullptr;
         current = std::move(half);
     }
-    SurfacePtr out = current->w == width && current->h == height ? std::move(current) : stretch(*current, width, height);
+    SurfacePtr out =
+        current->w == width && current->h == height ? std::move(current) : stretch(*current, width, height);
     if (out) unpremultiply(*out);
     return out;
 }
@@ -96,7 +99,8 @@ Pictures::Pictures(SDL_Renderer& renderer, const Sprites& sprites, Log& log, std
 const Entry& Pictures::get(const std::string& sprite, int width, int height, int radius, bool preserve_aspect,
                            std::uint32_t colour) {
     std::string key = identity(sprite);
-    key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) + (preserve_aspect ? "p" : "s");
+    key += '|' + std::to_string(width) + 'x' + std::to_string(height) + 'r' + std::to_string(radius) +
+           (preserve_aspect ? "p" : "s");
     if (colour != kOpaqueWhite) key += '#' + std::to_string(colour);
     return cache_.get(key, [&] { return load(sprite, width, height, radius, preserve_aspect, colour); });
 }
@@ -120,8 +124,8 @@ SurfacePtr Pictures::decode(const std::string& sprite, int width, int height) {
         }
     } else {
         // The size comes from the header first: a picture too large is never decoded.
-        auto size = held ? try_parse_picture_header(std::span(reinterpret_cast<const unsigned char*>(held->bytes->data()),
-                                                              held->bytes->size()))
+        auto size = held ? try_parse_picture_header(std::span(
+                               reinterpret_cast<const unsigned char*>(held->bytes->data()), held->bytes->size()))
                          : try_read_png_size(*file);
         if (!size) return refuse(size.error());
         if (Status fits = check_picture_size(size.value()); !fits) return refuse(fits.error());
@@ -195,4 +199,4 @@ Entry Pictures::placeholder(int width, int height, int radius, bool preserve_asp
     return entry;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

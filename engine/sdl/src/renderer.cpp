@@ -34,7 +34,7 @@ bool covers_canvas(const DrawItem& item, float width, float height) {
            item.rect.y + item.rect.height >= height;
 }
 
-} // namespace
+}   // namespace
 
 Renderer::Renderer(Engine& engine, SDL_Renderer& renderer, RendererOptions options)
     : engine_(engine), renderer_(&renderer), options_(std::move(options)) {
@@ -63,7 +63,8 @@ Result<std::unique_ptr<Renderer>> Renderer::try_create_offscreen(Engine& engine,
     return made;
 }
 
-Result<std::unique_ptr<Renderer>> Renderer::try_create(Engine& engine, SDL_Renderer& renderer, RendererOptions options) {
+Result<std::unique_ptr<Renderer>> Renderer::try_create(Engine& engine, SDL_Renderer& renderer,
+                                                       RendererOptions options) {
     return std::unique_ptr<Renderer>(new Renderer(engine, renderer, std::move(options)));
 }
 
@@ -102,7 +103,8 @@ bool Renderer::draw(ui::Node& root, Redraw redraw) {
     // A downloaded picture replaced under the same name must not look like an unchanged frame.
     for (DrawItem& item : current_.items) {
         if (item.kind != DrawItem::Kind::Picture) continue;
-        if (const Sprites::Picture* held = engine_.sprites().picture(item.content)) item.picture_version = held->version;
+        if (const Sprites::Picture* held = engine_.sprites().picture(item.content))
+            item.picture_version = held->version;
     }
     const bool unchanged = drawn_once_ && view == viewport_ && current_ == previous_;
     viewport_ = view;
@@ -120,7 +122,8 @@ void Renderer::render_list() {
     fit_caches(width, height);
     const bool full = viewport_.area == PixelRect{0, 0, width, height};
     // A frame that starts with an opaque full-canvas fill paints every pixel itself.
-    if (!full || current_.items.empty() || !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
+    if (!full || current_.items.empty() ||
+        !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
         const ui::Color& bars = options_.letterbox;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, channel(bars.r), channel(bars.g), channel(bars.b), 255);
@@ -169,8 +172,8 @@ void Renderer::draw_item(const DrawItem& item) {
         return;
     }
     case DrawItem::Kind::Picture: {
-        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius, item.preserve_aspect,
-                                                             detail::pack_colour(item.color));
+        const detail::Entry& picture = caches_->pictures.get(item.content, box.width, box.height, radius,
+                                                             item.preserve_aspect, detail::pack_colour(item.color));
         if (!picture.texture) return;
         const int x = box.x + (box.width - picture.width) / 2, y = box.y + (box.height - picture.height) / 2;
         if (picture.opaque_corner >= 0) return draw_opaque_picture(picture, x, y);
@@ -180,7 +183,8 @@ void Renderer::draw_item(const DrawItem& item) {
     }
     case DrawItem::Kind::Text: {
         const int size = std::max(1, static_cast<int>(std::lround(item.text_size * viewport_.scale)));
-        const detail::TextLook look{item.content, size, item.weight, item.wrap, item.align, detail::pack_colour(item.color)};
+        const detail::TextLook look{item.content, size,       item.weight,
+                                    item.wrap,    item.align, detail::pack_colour(item.color)};
         const detail::Entry& text = caches_->texts.get(look, box.width, box.height);
         if (!text.texture) return;
         int x = box.x + (box.width - text.width) / 2;
@@ -288,8 +292,8 @@ Rgba Renderer::pixel_at(float canvas_x, float canvas_y) {
                         static_cast<int>(viewport_.offset_y + canvas_y * viewport_.scale), 1, 1};
     Uint32 pixel = 0;
     if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return {};
-    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>(pixel & 0xFF),
-            static_cast<int>(pixel >> 24)};
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+            static_cast<int>(pixel & 0xFF), static_cast<int>(pixel >> 24)};
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

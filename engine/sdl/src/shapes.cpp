@@ -41,7 +41,7 @@ void for_corner_pixels(int width, int height, int radius, Each each) {
 
 int clamp_radius(int width, int height, int radius) { return std::clamp(radius, 0, std::min(width, height) / 2); }
 
-} // namespace
+}   // namespace
 
 SurfacePtr make_rounded_rect(int width, int height, int radius, std::uint32_t colour) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -89,7 +89,8 @@ const Entry& Shapes::strip(int width, std::uint32_t colour) {
         Entry entry;
         SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, kStripRows, 32, SDL_PIXELFORMAT_RGB888));
         if (!surface) return entry;
-        SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF));
+        SDL_FillRect(surface.get(), nullptr,
+                     SDL_MapRGB(surface->format, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF));
         entry.texture.reset(SDL_CreateTextureFromSurface(&renderer_, surface.get()));
         if (!entry.texture) return entry;
         SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
@@ -99,4 +100,4 @@ const Entry& Shapes::strip(int width, std::uint32_t colour) {
     });
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

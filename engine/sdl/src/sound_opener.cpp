@@ -27,7 +27,8 @@ public:
     PendingOutput(std::shared_ptr<SoundOpener::Shared> shared, Log& log, SoundOpener::Clock clock)
         : shared_(std::move(shared)), log_(log), clock_(std::move(clock)) {}
 
-    void play(const audio::Source& source, const std::string& clip, const std::filesystem::path& file, bool one_shot) override {
+    void play(const audio::Source& source, const std::string& clip, const std::filesystem::path& file,
+              bool one_shot) override {
         if (opened_) return opened_->play(source, clip, file, one_shot);
         if (silent_) return;
         if (!one_shot) {
@@ -99,10 +100,11 @@ double steady_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+}   // namespace
 
 SoundOpener::SoundOpener(Engine& engine, Clock clock) : shared_(std::make_shared<Shared>()) {
-    engine.audio().set_output(std::make_unique<PendingOutput>(shared_, engine.log(), clock ? std::move(clock) : steady_seconds));
+    engine.audio().set_output(
+        std::make_unique<PendingOutput>(shared_, engine.log(), clock ? std::move(clock) : steady_seconds));
 }
 
 SoundOpener::~SoundOpener() { wait(); }
@@ -140,4 +142,4 @@ void SoundOpener::wait() {
     if (thread_.joinable()) thread_.join();
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

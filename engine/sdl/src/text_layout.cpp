@@ -30,7 +30,8 @@ bool starts_right_to_left(std::string_view text) {
 }
 
 SurfacePtr blank_surface(int width, int height) {
-    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888));
+    return SurfacePtr(
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888));
 }
 
 void copy_into(SDL_Surface& piece, SDL_Surface& out, int x, int y) {
@@ -80,7 +81,7 @@ int measure(Fonts& fonts, std::string_view text, ui::Text::Weight weight, int si
     return width;
 }
 
-} // namespace
+}   // namespace
 
 SurfacePtr render_line(Fonts& fonts, const std::string& text, ui::Text::Weight weight, int size, SDL_Color colour) {
     if (fonts.covers(text, weight)) {
@@ -127,7 +128,8 @@ SurfacePtr render_wrapped(Fonts& fonts, const std::string& text, ui::Text::Weigh
     std::vector<SurfacePtr> rendered;
     int width = 0;
     for (const std::string& line : lines) {
-        rendered.push_back(line.empty() ? nullptr : compose_line(fonts.runs(line, weight, size), colour, right_to_left));
+        rendered.push_back(line.empty() ? nullptr
+                                        : compose_line(fonts.runs(line, weight, size), colour, right_to_left));
         if (rendered.back()) width = std::max(width, rendered.back()->w);
     }
     const int skip = TTF_FontLineSkip(font);
@@ -143,4 +145,4 @@ SurfacePtr render_wrapped(Fonts& fonts, const std::string& text, ui::Text::Weigh
     return out;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

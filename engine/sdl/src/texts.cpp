@@ -8,7 +8,7 @@ namespace engine::sdl::detail {
 
 namespace {
 constexpr int kSmallestSize = 8;
-} // namespace
+}   // namespace
 
 Texts::Texts(SDL_Renderer& renderer, std::filesystem::path fonts_folder, std::vector<FontFiles> fallbacks,
              std::size_t budget_bytes)
@@ -63,7 +63,8 @@ Entry Texts::render(const TextLook& look, int box_width, int box_height) {
         for (int attempt = 0; attempt < 6; ++attempt) {
             surface = render_line(*fonts_, look.text, look.weight, size, colour);
             if (!surface || box_width <= 0 || surface->w <= box_width || size <= kSmallestSize) break;
-            size = std::max(kSmallestSize, std::min(size - 1, static_cast<int>(size * static_cast<double>(box_width) / surface->w)));
+            size = std::max(kSmallestSize,
+                            std::min(size - 1, static_cast<int>(size * static_cast<double>(box_width) / surface->w)));
         }
     }
     if (!surface) return entry;
@@ -75,4 +76,4 @@ Entry Texts::render(const TextLook& look, int box_width, int box_height) {
     return entry;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

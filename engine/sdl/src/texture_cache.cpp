@@ -6,7 +6,9 @@
 namespace engine::sdl::detail {
 
 std::uint32_t pack_colour(const ui::Color& colour) {
-    const auto channel = [](float value) { return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); };
+    const auto channel = [](float value) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    };
     return channel(colour.r) << 24 | channel(colour.g) << 16 | channel(colour.b) << 8 | channel(colour.a);
 }
 
@@ -18,8 +20,8 @@ void multiply(SDL_Surface& surface, std::uint32_t colour) {
         for (int x = 0; x < surface.w; ++x) {
             // The same rounding as SDL's own tinting while drawing, so the look does not move.
             const Uint32 p = row[x];
-            row[x] = ((p >> 24) * a / 255) << 24 | (((p >> 16) & 0xFF) * r / 255) << 16 | (((p >> 8) & 0xFF) * g / 255) << 8 |
-                     ((p & 0xFF) * b / 255);
+            row[x] = ((p >> 24) * a / 255) << 24 | (((p >> 16) & 0xFF) * r / 255) << 16 |
+                     (((p >> 8) & 0xFF) * g / 255) << 8 | ((p & 0xFF) * b / 255);
         }
     }
 }
@@ -38,7 +40,8 @@ const Entry& TextureCache::get(const std::string& key, const std::function<Entry
     }
     order_.push_front(Slot{key, make(), frame_});
     entries_[key] = order_.begin();
-    bytes_ += static_cast<std::size_t>(order_.front().entry.width) * static_cast<std::size_t>(order_.front().entry.height) * 4;
+    bytes_ += static_cast<std::size_t>(order_.front().entry.width) *
+              static_cast<std::size_t>(order_.front().entry.height) * 4;
     trim();
     return order_.front().entry;
 }
@@ -64,4 +67,4 @@ void TextureCache::clear() {
     bytes_ = 0;
 }
 
-} // namespace engine::sdl::detail
+}   // namespace engine::sdl::detail

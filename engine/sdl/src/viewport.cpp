@@ -7,7 +7,8 @@ namespace engine::sdl {
 
 Viewport Viewport::fit(float canvas_width, float canvas_height, int output_width, int output_height) {
     Viewport view;
-    view.scale = std::min(static_cast<float>(output_width) / canvas_width, static_cast<float>(output_height) / canvas_height);
+    view.scale =
+        std::min(static_cast<float>(output_width) / canvas_width, static_cast<float>(output_height) / canvas_height);
     const int width = static_cast<int>(std::lround(canvas_width * view.scale));
     const int height = static_cast<int>(std::lround(canvas_height * view.scale));
     view.area = {(output_width - width) / 2, (output_height - height) / 2, width, height};
@@ -17,8 +18,9 @@ Viewport Viewport::fit(float canvas_width, float canvas_height, int output_width
 }
 
 PixelRect Viewport::to_pixels(const ui::Rect& rect) const {
-    return {static_cast<int>(std::lround(offset_x + rect.x * scale)), static_cast<int>(std::lround(offset_y + rect.y * scale)),
-            static_cast<int>(std::lround(rect.width * scale)), static_cast<int>(std::lround(rect.height * scale))};
+    return {static_cast<int>(std::lround(offset_x + rect.x * scale)),
+            static_cast<int>(std::lround(offset_y + rect.y * scale)), static_cast<int>(std::lround(rect.width * scale)),
+            static_cast<int>(std::lround(rect.height * scale))};
 }
 
 PixelRect Viewport::to_pixel_edges(const ui::Rect& rect) const {
@@ -34,4 +36,4 @@ void Viewport::to_canvas(float pixel_x, float pixel_y, float& canvas_x, float& c
     canvas_y = (pixel_y - offset_y) / scale;
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

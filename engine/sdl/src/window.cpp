@@ -28,7 +28,8 @@ using detail::draws_nowhere;
 // The name OpenGL gives its renderer, when the SDL renderer is an OpenGL one.
 std::string opengl_renderer_name(SDL_Renderer& renderer) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(&renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return {};
+    if (SDL_GetRendererInfo(&renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return {};
     using GetString = const unsigned char* (*)(unsigned int);
     auto* get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     constexpr unsigned int kGlRenderer = 0x1F01;
@@ -41,7 +42,7 @@ bool is_software_rasteriser(const std::string& name) {
         if (name.find(software) != std::string::npos) return true;
     return false;
 }
-} // namespace
+}   // namespace
 
 Result<std::unique_ptr<Video>> Video::try_start() {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -68,7 +69,9 @@ Result<std::unique_ptr<Video>> Video::try_start() {
 Video::~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
 
 Window::Window(Engine& engine, ui::Node& root, WindowOptions options)
-    : engine_(engine), root_(root), options_(std::move(options)),
+    : engine_(engine),
+      root_(root),
+      options_(std::move(options)),
       pointer_(ui::Rect{0, 0, options_.renderer.canvas_width, options_.renderer.canvas_height}) {}
 
 Window::~Window() {
@@ -182,7 +185,8 @@ bool Window::poll_events() {
             force_redraw_ = true;
             break;
         case SDL_KEYUP:
-            if (input && (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+            if (input &&
+                (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
                 engine_.device().release_back_key();
             break;
         case SDL_KEYDOWN:
@@ -231,7 +235,8 @@ bool Window::poll_events() {
             if (static_cast<long long>(event.tfinger.fingerId) != finger_) break;
             int points_w = 1, points_h = 1;
             SDL_GetWindowSize(native_->window, &points_w, &points_h);
-            to_canvas(event.tfinger.x * static_cast<float>(points_w), event.tfinger.y * static_cast<float>(points_h), x, y);
+            to_canvas(event.tfinger.x * static_cast<float>(points_w), event.tfinger.y * static_cast<float>(points_h), x,
+                      y);
             if (event.type == SDL_FINGERDOWN) pointer_.press(root_, x, y);
             else if (event.type == SDL_FINGERMOTION) pointer_.move(root_, x, y);
             else {
@@ -261,7 +266,8 @@ void Window::draw_frame() {
     force_redraw_ = false;
     if (request) {
         const std::filesystem::path file = engine_.device().data_folder() / *request;
-        if (Status saved = renderer_->save_png(file); !saved) engine_.log().warning("screen capture failed: " + saved.error());
+        if (Status saved = renderer_->save_png(file); !saved)
+            engine_.log().warning("screen capture failed: " + saved.error());
     }
     if (drew) {
         renderer_->present();
@@ -279,7 +285,8 @@ Status Window::capture(const std::filesystem::path& file) {
 
 void Window::run(int frames) {
     engine_.device().set_url_opener([](const std::string& url) {
-        if (SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "emblem: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+        if (SDL_OpenURL(url.c_str()) != 0)
+            std::fprintf(stderr, "emblem: cannot open %s: %s\n", url.c_str(), SDL_GetError());
     });
     FramePacer pacer(FramePacer::Clock::now());
     for (int frame = 0; frame != frames && poll_events();) {
@@ -296,9 +303,10 @@ void Window::run(int frames) {
         draw_frame();
         ++frame;
         // Sleep until the next frame is due: the processor rests between frames.
-        std::this_thread::sleep_until(pacer.next_deadline(FramePacer::Clock::now(), engine_.device().target_frame_rate()));
+        std::this_thread::sleep_until(
+            pacer.next_deadline(FramePacer::Clock::now(), engine_.device().target_frame_rate()));
     }
     engine_.device().set_url_opener({});
 }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

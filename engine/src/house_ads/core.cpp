@@ -24,12 +24,11 @@ AdError transfer_error(const http::Transfer& transfer, const std::string& what) 
         return {kNetworkError, "the ads service cannot be reached (" + what + "): " + transfer.error()};
     case http::Outcome::ProtocolError:
         return {kInvalidRequest, "the ads service answered " + std::to_string(transfer.status()) + " to " + what};
-    default:
-        return {kInternalError, "the answer to " + what + " cannot be used: " + transfer.error()};
+    default: return {kInternalError, "the answer to " + what + " cannot be used: " + transfer.error()};
     }
 }
 
-} // namespace
+}   // namespace
 
 Core::Core(Engine& engine, HouseAdsOptions options) : engine_(engine), options_(std::move(options)) {}
 
@@ -96,9 +95,7 @@ void Core::load_full_screen(Format format, const std::string& unit, const AdRequ
 
 void Core::advance(Fetch& fetch, std::vector<std::function<void()>>& finished) {
     const http::Transfer& transfer = *fetch.transfer;
-    auto fail = [&](AdError error) {
-        finished.push_back([done = fetch.done, error] { done(std::nullopt, error); });
-    };
+    auto fail = [&](AdError error) { finished.push_back([done = fetch.done, error] { done(std::nullopt, error); }); };
     auto succeed = [&](std::string sprite) {
         Loaded loaded{fetch.creative, std::move(sprite), fetch.unit, fetch.format};
         finished.push_back([done = fetch.done, loaded] { done(loaded, std::nullopt); });
@@ -114,7 +111,8 @@ void Core::advance(Fetch& fetch, std::vector<std::function<void()>>& finished) {
         if (!creative) return fail({kInternalError, "the answer to " + what + " is not an ad: " + creative.error()});
         fetch.creative = creative.release();
         // A picture is downloaded once; every later ad that shows it takes it from the sprites.
-        if (auto known = pictures_.find(fetch.creative.image_url); known != pictures_.end()) return succeed(known->second);
+        if (auto known = pictures_.find(fetch.creative.image_url); known != pictures_.end())
+            return succeed(known->second);
         fetch.picture = true;
         fetch.transfer = engine_.http().start(service_get(fetch.creative.image_url, http::Expect::Picture));
         return;
@@ -159,7 +157,8 @@ void Core::poll(double now) {
     std::erase_if(reports_, [this](const std::shared_ptr<http::Transfer>& report) {
         if (!report->done()) return false;
         if (report->outcome() != http::Outcome::Success) {
-            engine_.log().warning("the ads service did not take the event " + report->request().body + ": " + report->error());
+            engine_.log().warning("the ads service did not take the event " + report->request().body + ": " +
+                                  report->error());
         }
         return true;
     });
@@ -189,7 +188,8 @@ State Core::state() const {
         if (showing_ && showing_->record->ad.format == format) return FullScreenState::Showing;
         for (const auto& weak : records_) {
             auto record = weak.lock();
-            if (record && record->ad.format == format && !record->shown && !record->destroyed) return FullScreenState::Loaded;
+            if (record && record->ad.format == format && !record->shown && !record->destroyed)
+                return FullScreenState::Loaded;
         }
         return FullScreenState::None;
     };
@@ -301,7 +301,8 @@ void Core::click(const Loaded& ad) {
 
 void Core::request_consent_info_update(const ConsentRequestParameters& parameters,
                                        std::function<void(MaybeError)> on_updated) {
-    const std::string url = consent_url(engine_.settings().ads_url, parameters.debug_geography, parameters.test_device_hashed_ids);
+    const std::string url =
+        consent_url(engine_.settings().ads_url, parameters.debug_geography, parameters.test_device_hashed_ids);
     consent_updates_.push_back({engine_.http().start(service_get(url)), std::move(on_updated)});
 }
 
@@ -311,11 +312,14 @@ void Core::finish_consent_update(ConsentUpdate& update) {
     auto answer = [&](MaybeError error) { later([handler = update.on_updated, error] { handler(error); }); };
     if (transfer.outcome() != http::Outcome::Success) return answer(transfer_error(transfer, what));
     auto parsed = parse_consent(transfer.text());
-    if (!parsed) return answer(AdError{kInternalError, "the answer to " + what + " is not consent information: " + parsed.error()});
+    if (!parsed)
+        return answer(
+            AdError{kInternalError, "the answer to " + what + " is not consent information: " + parsed.error()});
     consent_status_ = parsed.value().status;
     // An answer given on this device stands: the service only knows where the player is.
     const int choice = engine_.prefs().get_int(kConsentChoiceKey);
-    if (consent_status_ == ConsentStatus::Required && (choice == 1 || choice == 2)) consent_status_ = ConsentStatus::Obtained;
+    if (consent_status_ == ConsentStatus::Required && (choice == 1 || choice == 2))
+        consent_status_ = ConsentStatus::Obtained;
     form_available_ = parsed.value().form_available;
     answer(std::nullopt);
 }
@@ -326,7 +330,9 @@ void Core::show_consent_form(std::function<void(MaybeError)> on_dismissed) {
         return;
     }
     if (!layer_.consent) {
-        later([on_dismissed] { on_dismissed(AdError{kInternalError, "the consent form cannot be drawn: the screen is gone"}); });
+        later([on_dismissed] {
+            on_dismissed(AdError{kInternalError, "the consent form cannot be drawn: the screen is gone"});
+        });
         return;
     }
     on_consent_dismissed_ = std::move(on_dismissed);
@@ -342,4 +348,4 @@ void Core::answer_consent(int choice) {
     later([handler = std::exchange(on_consent_dismissed_, {})] { handler(std::nullopt); });
 }
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

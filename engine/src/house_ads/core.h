@@ -45,7 +45,8 @@ public:
     void initialize(std::function<void(const InitStatus&)> on_complete);
     std::shared_ptr<Banner> create_banner(const std::string& unit);
     void load_full_screen(Format format, const std::string& unit, const AdRequest& request, LoadDone done);
-    void request_consent_info_update(const ConsentRequestParameters& parameters, std::function<void(MaybeError)> on_updated);
+    void request_consent_info_update(const ConsentRequestParameters& parameters,
+                                     std::function<void(MaybeError)> on_updated);
     bool consent_form_available() const { return form_available_; }
     ConsentStatus consent_status() const { return consent_status_; }
     void load_consent_form(ConsentFormLoaded on_loaded);
@@ -125,4 +126,4 @@ private:
     std::function<void(MaybeError)> on_consent_dismissed_;
 };
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

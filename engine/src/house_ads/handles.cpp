@@ -43,8 +43,8 @@ public:
     void destroy() override { record_->destroyed = true; }
     std::string response_info() const override {
         const Loaded& ad = record_->ad;
-        return "ResponseInfo(ad_id: " + ad.creative.id_text + ", unit: " + ad.unit + ", format: " + format_name(ad.format) +
-               ", image: " + ad.creative.image_url + ")";
+        return "ResponseInfo(ad_id: " + ad.creative.id_text + ", unit: " + ad.unit +
+               ", format: " + format_name(ad.format) + ", image: " + ad.creative.image_url + ")";
     }
 
 protected:
@@ -98,12 +98,15 @@ public:
 
     // The SDK lives on the main thread: its events are always delivered there.
     void set_events_on_main_thread(bool) override {}
-    void initialize(std::function<void(const InitStatus&)> on_complete) override { core_->initialize(std::move(on_complete)); }
+    void initialize(std::function<void(const InitStatus&)> on_complete) override {
+        core_->initialize(std::move(on_complete));
+    }
     std::shared_ptr<Banner> create_banner(const std::string& unit, BannerSize, BannerPosition) override {
         return core_->create_banner(unit);
     }
     void load_interstitial(const std::string& unit, const AdRequest& request, InterstitialLoaded on_loaded) override {
-        core_->load_full_screen(Format::Interstitial, unit, request, give_out<HouseInterstitial>(core_, std::move(on_loaded)));
+        core_->load_full_screen(Format::Interstitial, unit, request,
+                                give_out<HouseInterstitial>(core_, std::move(on_loaded)));
     }
     void load_rewarded(const std::string& unit, const AdRequest& request, RewardedLoaded on_loaded) override {
         core_->load_full_screen(Format::Rewarded, unit, request, give_out<HouseRewarded>(core_, std::move(on_loaded)));
@@ -124,7 +127,7 @@ private:
     std::shared_ptr<Core> core_;
 };
 
-} // namespace
+}   // namespace
 
 std::shared_ptr<Banner> Core::create_banner(const std::string& unit) {
     // One strip: a new banner view takes the place of the one before.
@@ -138,7 +141,9 @@ std::shared_ptr<Banner> Core::create_banner(const std::string& unit) {
 void Core::load_consent_form(ConsentFormLoaded on_loaded) {
     if (!form_available_) {
         later([on_loaded = std::move(on_loaded)] {
-            on_loaded(nullptr, AdError{1, "no consent form is available (the consent information says none, or was never updated)"});
+            on_loaded(
+                nullptr,
+                AdError{1, "no consent form is available (the consent information says none, or was never updated)"});
         });
         return;
     }
@@ -147,7 +152,7 @@ void Core::load_consent_form(ConsentFormLoaded on_loaded) {
     });
 }
 
-} // namespace house
+}   // namespace house
 
 std::unique_ptr<Sdk> make_house_ads(Engine& engine, ui::Node& root, HouseAdsOptions options) {
     auto core = std::make_shared<house::Core>(engine, std::move(options));
@@ -155,4 +160,4 @@ std::unique_ptr<Sdk> make_house_ads(Engine& engine, ui::Node& root, HouseAdsOpti
     return std::make_unique<house::HouseAdsSdk>(std::move(core));
 }
 
-} // namespace engine::ads
+}   // namespace engine::ads

@@ -31,9 +31,7 @@ Node& add_label(Node& parent, const char* name, Rect rect, std::string text, ui:
     return node;
 }
 
-void on_tap(Node& node, const std::function<void()>& action) {
-    node.button = ui::Button{true, {action}};
-}
+void on_tap(Node& node, const std::function<void()>& action) { node.button = ui::Button{true, {action}}; }
 
 // A round button with a bold glyph on it.
 Node& add_round_button(Node& parent, const char* name, Rect rect, const char* glyph, ui::Color face, ui::Color ink,
@@ -58,11 +56,12 @@ Node& add_full_screen(Node& layer, const char* name, const HouseAdsLook& look, c
     overlay.active = false;
     overlay.modal = ui::Modal{actions.close_full_screen};
     on_tap(overlay, actions.click_full_screen);
-    Node& picture = add_box(overlay, "picture", {kMargin, 200, canvas.width - 2 * kMargin, canvas.height - 400}, ui::kWhite);
+    Node& picture =
+        add_box(overlay, "picture", {kMargin, 200, canvas.width - 2 * kMargin, canvas.height - 400}, ui::kWhite);
     picture.image->enabled = false;   // until an ad's picture is put in
     add_badge(overlay, {(canvas.width - 110) / 2, kMargin + (kRoundButton - 64) / 2, 110, 64}, look);
-    add_round_button(overlay, "close", {canvas.width - kMargin - kRoundButton, kMargin, kRoundButton, kRoundButton}, "X",
-                     look.card, look.text, actions.close_full_screen)
+    add_round_button(overlay, "close", {canvas.width - kMargin - kRoundButton, kMargin, kRoundButton, kRoundButton},
+                     "X", look.card, look.text, actions.close_full_screen)
         .active = false;
     return overlay;
 }
@@ -74,7 +73,7 @@ void set_picture(Node& holder, const std::string& sprite) {
     picture->image->enabled = !sprite.empty();
 }
 
-} // namespace
+}   // namespace
 
 void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& actions) {
     Node& layer = parent.add_child("AdsLayer");
@@ -82,7 +81,8 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
     root = layer.ref();
     const Rect canvas = layer.rect;
 
-    Node& strip = add_box(layer, "banner", {0, canvas.height - kBannerStripHeight, canvas.width, kBannerStripHeight}, look.strip);
+    Node& strip =
+        add_box(layer, "banner", {0, canvas.height - kBannerStripHeight, canvas.width, kBannerStripHeight}, look.strip);
     strip.active = false;
     on_tap(strip, actions.click_banner);
     Node& picture = add_box(strip, "picture", {0, 0, canvas.width, kBannerStripHeight}, ui::kWhite);
@@ -92,8 +92,10 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
 
     interstitial = add_full_screen(layer, "interstitial", look, actions).ref();
     Node& reward = add_full_screen(layer, "rewarded", look, actions);
-    Node& countdown = add_box(reward, "countdown", {kMargin, kMargin, kRoundButton, kRoundButton}, look.accent, kRoundButton / 2);
-    add_label(countdown, "Label", {0, 0, kRoundButton, kRoundButton}, "", look.text_on_dark, 64, ui::Text::Weight::Bold);
+    Node& countdown =
+        add_box(reward, "countdown", {kMargin, kMargin, kRoundButton, kRoundButton}, look.accent, kRoundButton / 2);
+    add_label(countdown, "Label", {0, 0, kRoundButton, kRoundButton}, "", look.text_on_dark, 64,
+              ui::Text::Weight::Bold);
     rewarded = reward.ref();
 
     Node& form = add_box(layer, "consent", {0, 0, canvas.width, canvas.height}, look.backdrop);
@@ -109,7 +111,8 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
     on_tap(decline_button, actions.decline);
     Node& accept_button =
         add_box(form, "accept", {left + 60 + button_width + 60, button_top, button_width, 160}, look.accent, 40);
-    add_label(accept_button, "Label", {0, 0, button_width, 160}, kAccept, look.text_on_dark, 56, ui::Text::Weight::Bold);
+    add_label(accept_button, "Label", {0, 0, button_width, 160}, kAccept, look.text_on_dark, 56,
+              ui::Text::Weight::Bold);
     on_tap(accept_button, actions.accept);
     consent = form.ref();
 }
@@ -162,4 +165,4 @@ void Layer::hide_consent() {
     if (consent) consent->active = false;
 }
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

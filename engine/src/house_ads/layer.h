@@ -39,4 +39,4 @@ struct Layer {
     void hide_consent();
 };
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

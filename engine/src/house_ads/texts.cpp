@@ -25,11 +25,11 @@ const ConsentTexts kTexts[] = {
      "usado para os escolher. Aceita vê-los?"},
 };
 
-} // namespace
+}   // namespace
 
 const ConsentTexts& consent_texts(int language) {
     const int count = static_cast<int>(sizeof kTexts / sizeof kTexts[0]);
     return kTexts[language >= 0 && language < count ? language : 0];
 }
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

@@ -15,4 +15,4 @@ const ConsentTexts& consent_texts(int language);
 inline constexpr const char* kAccept = "Accept";
 inline constexpr const char* kDecline = "Decline";
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

@@ -32,7 +32,7 @@ Result<std::string> web_address(const json& root, const char* member) {
     return url;
 }
 
-} // namespace
+}   // namespace
 
 const char* format_name(Format format) {
     switch (format) {
@@ -86,7 +86,8 @@ std::string consent_url(const std::string& base, DebugGeography geography, const
     return url;
 }
 
-std::string ad_url(const std::string& base, const std::string& unit, Format format, const std::vector<std::string>& keywords) {
+std::string ad_url(const std::string& base, const std::string& unit, Format format,
+                   const std::vector<std::string>& keywords) {
     std::string url = base + "/v1/ads/" + percent_encode(unit) + "?format=" + format_name(format);
     for (const std::string& keyword : keywords) {
         if (!keyword.empty()) url += "&kw=" + percent_encode(keyword);
@@ -144,7 +145,8 @@ Result<Creative> parse_ad(std::string_view body, Format format) {
     ad.click_url = click.release();
     if (format == Format::Rewarded) {
         auto seconds = root.find("seconds");
-        if (seconds == root.end() || !seconds->is_number_integer()) return Error{"\"seconds\" is missing or not an integer"};
+        if (seconds == root.end() || !seconds->is_number_integer())
+            return Error{"\"seconds\" is missing or not an integer"};
         const auto value = seconds->get<std::int64_t>();
         if (value < 1 || value > kMaxSeconds) {
             return Error{"\"seconds\" is " + std::to_string(value) + ", outside 1 to " + std::to_string(kMaxSeconds)};
@@ -154,4 +156,4 @@ Result<Creative> parse_ad(std::string_view body, Format format) {
     return ad;
 }
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

@@ -19,7 +19,7 @@ struct Creative {
     std::string id_text;   // the same, for people to read
     std::string image_url;
     std::string click_url;
-    int seconds = 0;       // rewarded: the length of the countdown
+    int seconds = 0;   // rewarded: the length of the countdown
 };
 
 struct ConsentAnswer {
@@ -33,7 +33,8 @@ std::string percent_encode(std::string_view text);
 bool is_web_address(std::string_view url);
 
 std::string consent_url(const std::string& base, DebugGeography geography, const std::vector<std::string>& devices);
-std::string ad_url(const std::string& base, const std::string& unit, Format format, const std::vector<std::string>& keywords);
+std::string ad_url(const std::string& base, const std::string& unit, Format format,
+                   const std::vector<std::string>& keywords);
 std::string events_url(const std::string& base);
 /// {"ad_id": A, "event": EVENT}
 std::string event_body(const Creative& ad, std::string_view event);
@@ -46,4 +47,4 @@ Result<Creative> parse_ad(std::string_view body, Format format);
 /// The longest rewarded countdown taken from the service.
 inline constexpr int kMaxSeconds = 600;
 
-} // namespace engine::ads::house
+}   // namespace engine::ads::house

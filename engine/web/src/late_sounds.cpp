@@ -37,4 +37,4 @@ void LateSounds::start_arrived() {
     }
 }
 
-} // namespace engine::web
+}   // namespace engine::web

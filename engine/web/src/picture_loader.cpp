@@ -31,7 +31,10 @@ std::string url_path(const std::filesystem::path& relative) {
 }
 
 PictureLoader::PictureLoader(Engine& engine, std::filesystem::path stand_in_folder, std::string url_prefix, Fetch fetch)
-    : engine_(engine), folder_(std::move(stand_in_folder)), url_prefix_(std::move(url_prefix)), fetch_(std::move(fetch)) {}
+    : engine_(engine),
+      folder_(std::move(stand_in_folder)),
+      url_prefix_(std::move(url_prefix)),
+      fetch_(std::move(fetch)) {}
 
 PictureLoader::Sprite& PictureLoader::classify(const std::string& sprite) {
     auto found = sprites_.find(sprite);
@@ -109,4 +112,4 @@ void PictureLoader::frame(const ui::Node& root, float canvas_width, float canvas
     }
 }
 
-} // namespace engine::web
+}   // namespace engine::web

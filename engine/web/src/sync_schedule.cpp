@@ -34,4 +34,4 @@ bool SyncSchedule::finished(bool ok, std::uint64_t changes) {
     return again;
 }
 
-} // namespace engine::web
+}   // namespace engine::web

@@ -18,4 +18,4 @@ Status WatchedPrefs::commit() {
     return committed;
 }
 
-} // namespace engine::web
+}   // namespace engine::web

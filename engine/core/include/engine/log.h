@@ -47,4 +47,4 @@ private:
     Echo echo_ = Echo::No;
 };
 
-} // namespace engine
+}   // namespace engine

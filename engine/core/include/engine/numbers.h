@@ -14,6 +14,6 @@ namespace detail {
 /// against the standard library's).
 std::from_chars_result from_chars_strtod(const char* first, const char* last, double& value);
 std::from_chars_result from_chars_strtod(const char* first, const char* last, float& value);
-} // namespace detail
+}   // namespace detail
 
-} // namespace engine
+}   // namespace engine

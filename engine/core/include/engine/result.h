@@ -21,10 +21,19 @@ public:
     bool ok() const { return std::holds_alternative<T>(state_); }
     explicit operator bool() const { return ok(); }
 
-    T& value() { assert(ok() && "Result::value() on a failed result"); return std::get<T>(state_); }
-    const T& value() const { assert(ok() && "Result::value() on a failed result"); return std::get<T>(state_); }
+    T& value() {
+        assert(ok() && "Result::value() on a failed result");
+        return std::get<T>(state_);
+    }
+    const T& value() const {
+        assert(ok() && "Result::value() on a failed result");
+        return std::get<T>(state_);
+    }
     T release() { return std::move(value()); }
-    const std::string& error() const { assert(!ok() && "Result::error() on a good result"); return std::get<Error>(state_).message; }
+    const std::string& error() const {
+        assert(!ok() && "Result::error() on a good result");
+        return std::get<Error>(state_).message;
+    }
 
 private:
     std::variant<T, Error> state_;
@@ -44,4 +53,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace engine
+}   // namespace engine

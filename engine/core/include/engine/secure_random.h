@@ -13,4 +13,4 @@ Result<std::string> try_secure_random_bytes(std::size_t count);
 /// `count` random bytes written as 2 * count lower-case hexadecimal characters.
 Result<std::string> try_secure_random_hex(std::size_t count);
 
-} // namespace engine
+}   // namespace engine

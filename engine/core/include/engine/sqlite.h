@@ -101,4 +101,4 @@ bool is_busy(int code);
 /// True when `code` says the operating system failed a read or a write (SQLITE_IOERR_...).
 bool is_io_error(int code);
 
-} // namespace engine::sqlite
+}   // namespace engine::sqlite

@@ -13,4 +13,4 @@ namespace engine::http {
 /// larger than kMaxTextBytes (pictures: kMaxPictureBytes) is cut off as a data error.
 Result<std::unique_ptr<Backend>> try_make_curl_backend();
 
-} // namespace engine::http
+}   // namespace engine::http

@@ -14,4 +14,4 @@ namespace engine::http {
 /// headers (User-Agent, Cookie, ...) to itself: such headers of a request are left out.
 Result<std::unique_ptr<Backend>> try_make_fetch_backend();
 
-} // namespace engine::http
+}   // namespace engine::http

@@ -13,12 +13,12 @@ namespace engine::sdl {
 struct DrawItem {
     enum class Kind : unsigned char { Fill, Picture, Text };
     Kind kind = Kind::Fill;
-    ui::Rect rect;            // canvas pixels
+    ui::Rect rect;   // canvas pixels
     ui::Color color;
-    int clip = -1;            // index into DrawList::clips; -1: the whole canvas
-    float corner_radius = 0;  // fills and pictures
+    int clip = -1;             // index into DrawList::clips; -1: the whole canvas
+    float corner_radius = 0;   // fills and pictures
     bool preserve_aspect = true;
-    std::string content;      // the sprite name of a picture, the string of a text
+    std::string content;                 // the sprite name of a picture, the string of a text
     std::uint64_t picture_version = 0;   // a picture held in memory: which one (see Sprites)
     float text_size = 0;
     ui::Text::Align align = ui::Text::Align::Center;
@@ -49,4 +49,4 @@ void build_draw_list(const ui::Node& root, ui::Rect canvas, DrawList& out);
 ui::Rect intersect(const ui::Rect& a, const ui::Rect& b);
 inline bool is_empty(const ui::Rect& r) { return r.width <= 0 || r.height <= 0; }
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -59,4 +59,4 @@ private:
 /// The topmost shown scrolling container under the point, or nullptr.
 ui::Node* scroll_target(ui::Node& root, float x, float y);
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

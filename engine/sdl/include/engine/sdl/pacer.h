@@ -36,4 +36,4 @@ private:
     Clock::time_point deadline_;
 };
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

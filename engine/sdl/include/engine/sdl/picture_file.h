@@ -29,4 +29,4 @@ Result<PictureSize> try_parse_picture_header(std::span<const unsigned char> byte
 /// Fails, saying why, for a picture too large to be decoded.
 Status check_picture_size(PictureSize size);
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -46,8 +46,8 @@ struct CacheBudget {
 
 struct RendererOptions {
     float canvas_width = 1080, canvas_height = 1920;
-    std::filesystem::path fonts_folder;        // Quicksand-Medium.ttf and Quicksand-Bold.ttf
-    std::vector<FontFiles> fallback_fonts;     // empty: system_fallback_fonts()
+    std::filesystem::path fonts_folder;            // Quicksand-Medium.ttf and Quicksand-Bold.ttf
+    std::vector<FontFiles> fallback_fonts;         // empty: system_fallback_fonts()
     ui::Color letterbox{0.11f, 0.10f, 0.13f, 1};   // the bars beside or above the canvas
     CacheBudget cache_budget;
 };
@@ -67,7 +67,8 @@ public:
     static Result<std::unique_ptr<Renderer>> try_create_offscreen(Engine& engine, int width, int height,
                                                                   RendererOptions options);
     /// A renderer drawing into `renderer` (a window's), which it does not own.
-    static Result<std::unique_ptr<Renderer>> try_create(Engine& engine, SDL_Renderer& renderer, RendererOptions options);
+    static Result<std::unique_ptr<Renderer>> try_create(Engine& engine, SDL_Renderer& renderer,
+                                                        RendererOptions options);
 
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -126,4 +127,4 @@ private:
     std::unique_ptr<Caches> caches_;
 };
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -20,10 +20,10 @@ inline constexpr const char* kRendererVariable = "EMBLEM_RENDERER";
 
 /// What a cheap look at the display tells, without loading any OpenGL.
 struct DisplayFacts {
-    std::string video_driver;    // SDL's: "x11", "wayland", "offscreen", ...
-    bool draws_nowhere = false;  // an off-screen or dummy driver: nobody sees the window
-    bool has_gpu = false;        // the display can hand OpenGL to a GPU
-    std::string why;             // what the look found, for the log line
+    std::string video_driver;     // SDL's: "x11", "wayland", "offscreen", ...
+    bool draws_nowhere = false;   // an off-screen or dummy driver: nobody sees the window
+    bool has_gpu = false;         // the display can hand OpenGL to a GPU
+    std::string why;              // what the look found, for the log line
 };
 
 struct RendererChoice {
@@ -36,4 +36,4 @@ struct RendererChoice {
 /// variable is ignored, and the reason says so.
 RendererChoice choose_renderer(RendererKind asked, std::string_view variable, const DisplayFacts& display);
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

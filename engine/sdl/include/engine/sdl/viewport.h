@@ -11,9 +11,9 @@ struct PixelRect {
 };
 
 struct Viewport {
-    float scale = 1;              // output pixels per canvas pixel
+    float scale = 1;   // output pixels per canvas pixel
     float offset_x = 0, offset_y = 0;
-    PixelRect area;               // where the canvas lands on the output
+    PixelRect area;   // where the canvas lands on the output
 
     /// Fits a canvas of `canvas_width` x `canvas_height` into an output of that many pixels.
     static Viewport fit(float canvas_width, float canvas_height, int output_width, int output_height);
@@ -29,4 +29,4 @@ struct Viewport {
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

@@ -101,4 +101,4 @@ private:
     long long finger_ = -1;   // the finger being followed; others are ignored
 };
 
-} // namespace engine::sdl
+}   // namespace engine::sdl

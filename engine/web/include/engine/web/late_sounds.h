@@ -34,4 +34,4 @@ private:
     std::map<const audio::Source*, Waiting> waiting_;
 };
 
-} // namespace engine::web
+}   // namespace engine::web

@@ -19,7 +19,7 @@ namespace engine::web {
 
 /// What a fetch of a picture came to.
 struct Fetched {
-    int status = 0;          // the HTTP status; 0 when no answer came
+    int status = 0;   // the HTTP status; 0 when no answer came
     std::string bytes;
 };
 
@@ -75,4 +75,4 @@ private:
 /// percent-encoded. Empty for a path that is absolute or climbs out (".." or "." parts).
 std::string url_path(const std::filesystem::path& relative);
 
-} // namespace engine::web
+}   // namespace engine::web

@@ -38,4 +38,4 @@ private:
     double first_seen_ = 0;
 };
 
-} // namespace engine::web
+}   // namespace engine::web

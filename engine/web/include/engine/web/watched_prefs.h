@@ -25,4 +25,4 @@ private:
     std::uint64_t changes_ = 0;
 };
 
-} // namespace engine::web
+}   // namespace engine::web
