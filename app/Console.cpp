@@ -99,8 +99,10 @@ std::string FieldText(const engine::FieldRef& field) {
 
 }   // namespace
 
-ConsoleSession::ConsoleSession(engine::Engine& engine, Scene& scene, std::function<void()> run_frame)
-    : engine_(engine), scene_(scene), run_frame_(std::move(run_frame)) {
+// Every object the console reaches is reached through the engine's registry; the scene is only
+// asked for so that a session cannot be made for an engine without one.
+ConsoleSession::ConsoleSession(engine::Engine& engine, Scene& /*scene*/, std::function<void()> run_frame)
+    : engine_(engine), run_frame_(std::move(run_frame)) {
     if (!run_frame_) run_frame_ = [this] { engine_.run_frame(engine::Engine::kVirtualFrame); };
 }
 

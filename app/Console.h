@@ -30,7 +30,6 @@ public:
 
 private:
     engine::Engine& engine_;
-    Scene& scene_;
     std::function<void()> run_frame_;
     std::map<std::string, std::function<std::vector<std::string>(std::string_view)>, std::less<>> extra_;
 };
