@@ -6,24 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "game/Logos.h"
 #include "scene/Spelling.h"
 
 namespace {
-
-std::vector<std::string> Tokens(const std::string& letters) {
-    std::vector<std::string> tokens;
-    std::string current;
-    for (char c : letters) {
-        if (c == ' ') {
-            tokens.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    tokens.push_back(current);
-    return tokens;
-}
 
 struct Case {
     const char* name;
@@ -39,7 +25,7 @@ constexpr Case kCases[] = {
 
 void SpellingCheck(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
-    const auto pool = Tokens(c.pool);
+    const auto pool = emblem::SplitAtBlanks(c.pool);
     std::size_t steps = 0;
     for (auto _ : state) {
         const auto check = emblem::CheckSpelling(c.name, pool);

@@ -28,16 +28,6 @@ int PoolSize(std::size_t nameLength) {
     return 21;
 }
 
-// Every blank separates two tokens, so consecutive blanks give empty tokens.
-std::vector<std::string> SplitAtBlanks(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == ' ') parts.emplace_back();
-        else parts.back() += c;
-    }
-    return parts;
-}
-
 // The letter pool: the stored tokens in their stored order, none added, drawn or shuffled.
 void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
     const std::vector<std::string> tokens = SplitAtBlanks(logo.lettersLogo);

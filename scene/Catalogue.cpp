@@ -39,24 +39,6 @@ struct Place {
     }
 };
 
-std::vector<std::string> SplitTokens(const std::string& letters) {
-    // Consecutive blanks give empty tokens, as the pool shows them.
-    std::vector<std::string> tokens;
-    std::string current;
-    for (char c : letters) {
-        if (c == ' ') {
-            tokens.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    tokens.push_back(current);
-    return tokens;
-}
-
-std::vector<std::string> SplitWords(const std::string& name) { return SplitTokens(name); }
-
 engine::Result<std::string> GetString(const json& object, const char* field, const Place& place) {
     auto it = object.find(field);
     if (it == object.end()) return place.error(field, "missing");
@@ -112,7 +94,7 @@ engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& f
     if (length > kMaxNameLength)
         return place.error("name", "is " + std::to_string(length) + " characters long; the answer rows hold at most " +
                                        std::to_string(kMaxNameLength));
-    const auto tokens = SplitTokens(logo.lettersLogo);
+    const auto tokens = SplitAtBlanks(logo.lettersLogo);
     const int pool = PoolSizeFor(length);
     if (tokens.size() < static_cast<std::size_t>(pool))
         return place.error("letters", "holds " + std::to_string(tokens.size()) + " tokens; a name of " +
@@ -121,7 +103,7 @@ engine::Result<Logos> ReadLogo(const json& entry, const std::filesystem::path& f
     if (!CanSpell(logo.name, used))
         return place.error("letters",
                            "the first " + std::to_string(pool) + " tokens cannot spell \"" + logo.name + "\"");
-    if (SplitWords(logo.name).size() >= 7)
+    if (SplitAtBlanks(logo.name).size() >= 7)
         warnings.push_back(place.describe("name") + ": \"" + logo.name +
                            "\" has seven or more words; its blanks become slots no letter can fill");
 

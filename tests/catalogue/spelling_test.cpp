@@ -4,25 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/Logos.h"
 #include "scene/Spelling.h"
 
 namespace emblem {
 namespace {
-
-std::vector<std::string> Tokens(const std::string& letters) {
-    std::vector<std::string> tokens;
-    std::string current;
-    for (char c : letters) {
-        if (c == ' ') {
-            tokens.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    tokens.push_back(current);
-    return tokens;
-}
 
 TEST(Spelling, FollowsTheRuleOfTheCatalogue) {
     struct Case {
@@ -47,7 +33,8 @@ TEST(Spelling, FollowsTheRuleOfTheCatalogue) {
         {"CAF\xC3\x89", "C A F E", false},
         {"", "A", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(CanSpell(c.name, Tokens(c.pool)), c.spelled) << c.name << " / " << c.pool;
+    for (const auto& c : cases)
+        EXPECT_EQ(CanSpell(c.name, emblem::SplitAtBlanks(c.pool)), c.spelled) << c.name << " / " << c.pool;
 }
 
 TEST(Spelling, TheSearchStaysSmallWhenTheNameCannotBeSpelled) {
@@ -72,7 +59,7 @@ TEST(Spelling, TheSearchStaysSmallWhenTheNameCannotBeSpelled) {
          "A B AB BA ABA BAB AB BA A B ABAB BABA AB BA ABA BAB A B AB BA CA", false},
     };
     for (const auto& c : cases) {
-        const SpellingCheck check = CheckSpelling(c.name, Tokens(c.pool));
+        const SpellingCheck check = CheckSpelling(c.name, emblem::SplitAtBlanks(c.pool));
         EXPECT_EQ(check.spelled, c.spelled) << c.what;
         EXPECT_LT(check.steps, 20000u) << c.what;
     }
