@@ -11,15 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 
 #include "app/App.h"
 #include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
+#include "engine/web/console_bridge.h"
 #include "engine/web/late_sounds.h"
+#include "engine/web/page_visibility.h"
 #include "engine/web/picture_loader.h"
-#include "engine/web/sync_schedule.h"
+#include "engine/web/store_copies.h"
 #include "engine/web/watched_prefs.h"
 #include "scene/Look.h"
 #include "web/src/Browser.h"
@@ -41,10 +42,22 @@ constexpr double kLongestFrame = 0.1;
 
 using Clock = std::chrono::steady_clock;
 
+// The browser's side of a change of visibility.
+class PageControls final : public engine::web::PageControls {
+public:
+    void pause_sound(bool paused) override { web::pause_sound(paused); }
+    void pause_frames(bool paused) override {
+        if (paused) {
+            emscripten_pause_main_loop();
+        } else {
+            emscripten_resume_main_loop();
+        }
+    }
+};
+
 struct WebGame {
     enum class Stage { LoadingStore, Playing, Stopped };
     Stage stage = Stage::LoadingStore;
-    bool store_kept = true;   // false when IndexedDB could not be read: nothing is written back
     Game game;
     engine::web::WatchedPrefs* prefs = nullptr;   // owned by the engine
     std::unique_ptr<engine::sdl::Window> window;
@@ -52,11 +65,13 @@ struct WebGame {
     engine::web::LateSounds* sounds = nullptr;   // owned by the engine's audio; null when silent
     enum class Music { NotAsked, Fetching, Arrived, Failed } music = Music::NotAsked;
     double music_retry_at = 0;
-    engine::web::SyncSchedule sync;
+    engine::web::StoreCopies store{[](auto done) { web::start_copying_store(std::move(done)); },
+                                   [this] { return prefs ? prefs->changes() : 0; }};
     std::unique_ptr<ConsoleSession> console;   // the page's tests and figures ask through it
-    std::optional<Clock::time_point> last_frame;
-    double clock = 0;
-    bool hidden = false;
+    engine::web::ConsoleBridge bridge;
+    engine::web::FrameClock clock{kLongestFrame};
+    PageControls controls;
+    engine::web::PageVisibility visibility{controls, store, clock};
     bool redraw_always = false;                         // figures: every frame drawn in full
     std::shared_ptr<engine::http::Transfer> transfer;   // the console's `http` request
 };
@@ -140,10 +155,9 @@ void OpenConsole(WebGame& web) {
         return {std::string(kStates[static_cast<int>(web.music)]) + " waiting " +
                 std::to_string(web.sounds ? web.sounds->waiting() : 0)};
     });
-    web.console->add_command("store", [&web](std::string_view) -> std::vector<std::string> {
-        return {"changes " + std::to_string(web.prefs->changes()) + " stored " + std::to_string(web.sync.stored()) +
-                (web.sync.copying() ? " copying" : "")};
-    });
+    web.console->add_command("store",
+                             [&web](std::string_view) -> std::vector<std::string> { return {web.store.describe()}; });
+    web.bridge.attach([&web](std::string_view line) { return web.console->execute(line); });
 }
 
 AppOptions WebOptions() {
@@ -165,14 +179,6 @@ AppOptions WebOptions() {
                             << "\", \"board_url\": \"" << origin << "\", \"ads_url\": \"" << origin << "\"}\n";
     options.config = settings;
     return options;
-}
-
-void CopyStore(WebGame& web) {
-    if (!web.store_kept) return;
-    web.sync.started(web.prefs->changes());
-    web::start_copying_store([&web](bool ok) {
-        if (web.sync.finished(ok, web.prefs->changes())) CopyStore(web);
-    });
 }
 
 bool StartGame(WebGame& web) {
@@ -222,7 +228,7 @@ bool StartGame(WebGame& web) {
     engine.start();
     OpenConsole(web);
     // A new store (and the device identifier beside it) goes to IndexedDB at once.
-    CopyStore(web);
+    web.store.copy_now();
     return true;
 }
 
@@ -232,7 +238,7 @@ void FetchMusic(WebGame& web) {
     web::fetch_bytes(kLateMusic, [&web](engine::web::Fetched fetched) {
         if (fetched.status == 0) {
             web.music = WebGame::Music::NotAsked;
-            web.music_retry_at = web.clock + kMusicRetry;
+            web.music_retry_at = web.clock.now() + kMusicRetry;
             return;
         }
         const std::filesystem::path file = std::filesystem::path(kGameFolder) / kLateMusic;
@@ -269,7 +275,7 @@ void Frame(void* argument) {
         if (state == web::StoreState::Failed) {
             // Progress that cannot be read is not written over: this visit plays unsaved.
             std::fprintf(stderr, "emblem: %s; this visit is not saved\n", web::store_error().c_str());
-            web.store_kept = false;
+            web.store.keep_none();
         }
         if (!StartGame(web)) {
             web.stage = WebGame::Stage::Stopped;
@@ -283,12 +289,8 @@ void Frame(void* argument) {
     }
     if (web.stage != WebGame::Stage::Playing) return;
 
-    const Clock::time_point now = Clock::now();
     // Time stands still while the page is hidden: the first frame back moves it by one frame.
-    double seconds = web.last_frame ? std::chrono::duration<double>(now - *web.last_frame).count() : 1.0 / 60;
-    web.last_frame = now;
-    seconds = std::min(std::max(seconds, 0.0), kLongestFrame);
-    web.clock += seconds;
+    const double seconds = web.clock.tick(Clock::now());
 
     engine::sdl::Window& window = *web.window;
     window.poll_events();
@@ -297,7 +299,7 @@ void Frame(void* argument) {
     // Pictures that arrived change how the frame looks though the scene did not change (the
     // same sprite names, now with their real pictures): such a frame is drawn in full.
     const std::size_t arrived = web.pictures->arrived();
-    web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock);
+    web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock.now());
     if (web.redraw_always || web.pictures->arrived() != arrived) {
         window.renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
         window.renderer().present();
@@ -305,9 +307,9 @@ void Frame(void* argument) {
         window.draw_frame();
     }
     HandCapturesOver();
-    if (web.music == WebGame::Music::NotAsked && web.clock >= web.music_retry_at) FetchMusic(web);
+    if (web.music == WebGame::Music::NotAsked && web.clock.now() >= web.music_retry_at) FetchMusic(web);
     if (web.sounds) web.sounds->start_arrived();
-    if (web.store_kept && web.sync.due(web.prefs->changes(), web.clock)) CopyStore(web);
+    web.store.frame(web.clock.now());
 }
 
 }   // namespace
@@ -318,30 +320,15 @@ extern "C" {
 // One console line from the page; the answer lines, each ended by a line break. The text
 // stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* emblem_console(const char* line) {
-    using namespace emblem;
-    static std::string answer;
-    answer.clear();
-    if (!g_game || !g_game->console) return "error: the game has not started\n";
-    for (const std::string& text : g_game->console->execute(line)) answer += text + "\n";
-    return answer.c_str();
+    if (!emblem::g_game) return "error: the game has not started\n";
+    return emblem::g_game->bridge.answer(line);
 }
 
 // The page was hidden (another tab, the home screen, the phone locked) or shown again.
 EMSCRIPTEN_KEEPALIVE void emblem_page_visibility(int hidden) {
     using namespace emblem;
     if (!g_game || g_game->stage != WebGame::Stage::Playing) return;
-    WebGame& web = *g_game;
-    web.hidden = hidden != 0;
-    if (web.hidden) {
-        // The browser may end a hidden page without a word: what changed is copied now.
-        if (web.store_kept && web.sync.due_now(web.prefs->changes())) CopyStore(web);
-        web::pause_sound(true);
-        emscripten_pause_main_loop();
-    } else {
-        web.last_frame.reset();
-        web::pause_sound(false);
-        emscripten_resume_main_loop();
-    }
+    g_game->visibility.set_hidden(hidden != 0);
 }
 
 }   // extern "C"
