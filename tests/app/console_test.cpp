@@ -1,6 +1,9 @@
 // The console's commands on the real scene, following the road of one find.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/Console.h"
 #include "tests/support/Fixture.h"
 
@@ -162,6 +165,71 @@ TEST_F(ConsoleTest, PrintsTextsWithLineBreaksOnOneLine) {
     EXPECT_EQ(List("text GameManager.textReponse"), Lines{"two\\nlines"});
     EXPECT_EQ(List("get InGameManager.reponseEntre"), Lines{"A\\nB"});
     EXPECT_EQ(List("get XmlReader.credits"), Lines{"first\\nsecond"});
+}
+
+TEST_F(ConsoleTest, EscapesControlBytesAndBrokenUtf8InEveryAnswer) {
+    // Texts from the network (a board reply, a notice) reach log lines and fields: no byte of
+    // theirs may move the terminal's cursor, end an answer early or garble what follows.
+    struct Case {
+        std::string raw;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {std::string("Ouv\0erture", 10), "Ouv\\x00erture"},
+        {"a\rb", "a\\x0db"},
+        {"a\r\nb", "a\\nb"},   // a CR before a break belongs to the break
+        {"\x1b[2J\x7f\tend", "\\x1b[2J\\x7f\\x09end"},
+        {"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},   // UTF-8 stays
+        {"\xff|\xc3", "\\xff|\\xc3"},   // a stray byte, a cut sequence
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},   // a control of the second range
+        {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},   // not UTF-8
+        {"back\\slash", "back\\slash"},
+    };
+    for (const Case& c : cases) {
+        List("log");
+        engine().log().warning("board: " + c.raw);
+        EXPECT_EQ(List("log"), (Lines{"warning: board: " + c.printed, "end"})) << c.printed;
+        scene().inGameManager.reponseEntre = c.raw;
+        EXPECT_EQ(One("get InGameManager.reponseEntre"), c.printed);
+        scene().gameManager.textReponse->first_text()->text = c.raw;
+        EXPECT_EQ(One("text GameManager.textReponse"), c.printed);
+    }
+    // Answers that echo what came in, or print names and addresses.
+    EXPECT_EQ(One(std::string("frob\0nicate", 11)), "error: unknown command frob\\x00nicate");
+    EXPECT_EQ(One("call MenuManager.OpenUrlButton https://example.org/\r\x1b"), "ok");
+    EXPECT_EQ(List("urls"), (Lines{"https://example.org/\\x0d\\x1b", "end"}));
+    scene().gameManager.textReponse->name = "x\ny";
+    EXPECT_EQ(One("get GameManager.textReponse"), "x\\ny");
+}
+
+TEST(ConsoleCommandsTest, TheDocsTableAndHelpAreMadeFromTheCommandRows) {
+    std::ifstream file(EMBLEM_CONSOLE_DOCS);
+    ASSERT_TRUE(file) << EMBLEM_CONSOLE_DOCS;
+    std::stringstream docs;
+    docs << file.rdbuf();
+    const std::string expected = ConsoleSession::command_table();
+    EXPECT_NE(docs.str().find("\n\n" + expected + "\n"), std::string::npos)
+        << "docs/console.md's command table differs from the console's rows; it should read:\n"
+        << expected;
+}
+
+TEST_F(ConsoleTest, HelpListsEveryCommandAndEachRowAnswers) {
+    console_->add_command("capture", [](std::string_view) { return Lines{"ok"}; });
+    const Lines help = List("help");
+    const auto commands = ConsoleSession::commands();
+    ASSERT_EQ(help.size(), commands.size() + 2);
+    EXPECT_EQ(help.front().rfind("call Class.Operation [ARG ...]: calls a public operation", 0), 0u) << help.front();
+    EXPECT_NE(help.front().find("floating-point numbers in decimal (3.7, -0.5)"), std::string::npos) << help.front();
+    EXPECT_EQ(help[commands.size() - 1],
+              "help: list: every command with its arguments and what it does, as in this table");
+    EXPECT_EQ(help[commands.size()], "capture: this session's own");
+    EXPECT_EQ(help.back(), "end");
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(help[i].rfind(std::string(commands[i].name), 0), 0u) << help[i];
+        EXPECT_EQ(help[i].find_first_of("`*"), std::string::npos) << "no Markdown in help: " << help[i];
+    }
 }
 
 }   // namespace

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/text.h"
+
 namespace engine {
 
 void Log::write(LogLevel level, std::string text) {
     if (echo_ == Echo::ToStandardError) {
+        // The text may come from the network: no byte of it reaches the terminal as it is.
         const std::string_view name = level_name(level);
-        std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(name.size()), name.data(), text.c_str());
+        std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(name.size()), name.data(), printable_line(text).c_str());
     }
     unread_.push_back(LogLine{level, std::move(text)});
     // Dropped in halves, so a long run costs one move of the kept lines per `keep_limit_` writes.
