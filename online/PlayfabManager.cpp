@@ -121,7 +121,8 @@ void PlayfabManager::describe(engine::ClassInfo& info) {
         .ENGINE_FIELD(dejaHide)
         .ENGINE_FIELD(scoreRetardTempo)
         .ENGINE_FIELD(nameRetard);
-    info.ENGINE_OPERATION(SendTime)
+    info.ENGINE_OPERATION(SendLeaderboard)
+        .ENGINE_OPERATION(SendTime)
         .ENGINE_OPERATION(RefreshStat)
         .ENGINE_OPERATION(SendRetardLogo)
         .ENGINE_OPERATION(SendStatsRetard)

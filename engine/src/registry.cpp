@@ -34,6 +34,21 @@ std::string_view next_word(std::string_view& rest) {
     return word;
 }
 
+std::string take_string(std::string_view& rest, std::size_t words_after) {
+    std::size_t cut = rest.size();
+    for (std::size_t i = 0; i < words_after; ++i) {
+        while (cut > 0 && is_blank(rest[cut - 1])) --cut;
+        while (cut > 0 && !is_blank(rest[cut - 1])) --cut;
+    }
+    std::string_view text = rest.substr(0, cut);
+    rest.remove_prefix(cut);
+    if (words_after > 0) {
+        while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return std::string(text);
+}
+
 Result<std::int32_t> parse_int32(std::string_view word) {
     if (word.empty()) return Error{"missing integer"};
     std::int32_t value = 0;

@@ -102,6 +102,7 @@ TEST_F(ConsoleTest, AnswersQueriesAndErrorsInTheirOwnForms) {
     EXPECT_EQ(One("call GameManager.EnterChoixLogoClass many"), One("call GameManager.EnterChoixLogoClass many"));
     EXPECT_EQ(One("call GameManager.EnterChoixLogoClass many").rfind("error: ", 0), 0u);
     EXPECT_EQ(One("call Nobody.Nothing").rfind("error: ", 0), 0u);
+    EXPECT_EQ(One("call PlayfabManager.SendLeaderboard 3.7 Essai false"), "ok") << "not logged in: sends nothing";
     EXPECT_EQ(One("frobnicate"), "error: unknown command frobnicate");
     EXPECT_EQ(One("pref NeverWritten"), "0");
     EXPECT_EQ(One("time"), "0");

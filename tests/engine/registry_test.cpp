@@ -117,6 +117,9 @@ struct Quiz {
     void Enter(std::int32_t value) { calls.push_back("Enter " + std::to_string(value)); }
     void Scale(float factor) { calls.push_back("Scale " + std::to_string(factor)); }
     void Reset() { calls.push_back("Reset"); }
+    void Post(float score, std::string name, bool open) {
+        calls.push_back("Post " + std::to_string(score) + " [" + name + "] " + (open ? "true" : "false"));
+    }
 
     void describe(engine::ClassInfo& info) {
         info.list_field("logos", logos)
@@ -128,7 +131,8 @@ struct Quiz {
             .operation("Label", *this, &Quiz::Label)
             .operation("Enter", *this, &Quiz::Enter)
             .operation("Scale", *this, &Quiz::Scale)
-            .operation("Reset", *this, &Quiz::Reset);
+            .operation("Reset", *this, &Quiz::Reset)
+            .operation("Post", *this, &Quiz::Post);
     }
 };
 
@@ -153,13 +157,18 @@ TEST_F(RegistryTest, CallsParseEachShapeOfArguments) {
         {"Quiz.Enter", " -4 "},
         {"Quiz.Scale", "0.5"},
         {"Quiz.Reset", ""},
+        {"Quiz.Post", "3.7 Essai false"},   // a string before other parameters leaves them their words
+        {"Quiz.Post", "-0.5  two  words  true "},
+        {"Quiz.Post", "1 true"},
     };
     for (const auto& [name, arguments] : calls) {
         const engine::Status called = registry.call(name, arguments);
         EXPECT_TRUE(called.ok()) << name << " " << arguments << ": " << called.error();
     }
-    EXPECT_EQ(quiz.calls, (std::vector<std::string>{"Say [hello  big world ]", "Say []", "Label 7 [two words]",
-                                                    "Enter -4", "Scale 0.500000", "Reset"}));
+    EXPECT_EQ(quiz.calls,
+              (std::vector<std::string>{"Say [hello  big world ]", "Say []", "Label 7 [two words]", "Enter -4",
+                                        "Scale 0.500000", "Reset", "Post 3.700000 [Essai] false",
+                                        "Post -0.500000 [ two  words] true", "Post 1.000000 [] true"}));
 }
 
 TEST_F(RegistryTest, BadCallsAreErrorsAndNeverReachTheOperation) {
@@ -180,6 +189,8 @@ TEST_F(RegistryTest, BadCallsAreErrorsAndNeverReachTheOperation) {
         {"Quiz.Generate", "3 Quiz.level true false", "argument 2: Quiz.level is not a list of that kind"},
         {"Quiz.Generate", "3 Quiz.logos true maybe", "argument 4: \"maybe\" is not true or false"},
         {"Quiz.Generate", "3 Quiz.logos true", "argument 4: missing true or false"},
+        {"Quiz.Post", "3.7 Essai", "argument 3: \"Essai\" is not true or false"},
+        {"Quiz.Post", "many Essai true", "argument 1: \"many\" is not a number"},
     };
     for (const Case& c : cases) {
         const engine::Status called = registry.call(c.name, c.arguments);

@@ -135,5 +135,20 @@ TEST_F(LoginTest, AStatisticIsSentOnlyOnceLoggedInTruncatedAndSignedByItsKind) {
               (std::vector<Statistic>{{"Score", -3}, {"Ouverture", 1}, {"Back", -2}, {"Huge", 2147483647}}));
 }
 
+TEST_F(LoginTest, TheConsolesCallOfAStatisticParsesAFloatANameAndTheKind) {
+    // `call PlayfabManager.SendLeaderboard ...` goes through the registry with these words.
+    Start();
+    Frames(1);
+    services.statistics.clear();
+    for (const char* arguments : {"3.7 Essai false", "1 Ouverture true", "-2.9 Two words true", "0.5 Half false"}) {
+        const engine::Status called = engine().registry().call("PlayfabManager.SendLeaderboard", arguments);
+        EXPECT_TRUE(called.ok()) << arguments << ": " << called.error();
+    }
+    EXPECT_FALSE(engine().registry().call("PlayfabManager.SendLeaderboard", "3.7 Essai").ok()) << "no kind";
+    Frames(1);
+    EXPECT_EQ(services.statistics,
+              (std::vector<Statistic>{{"Essai", -3}, {"Ouverture", 1}, {"Two words", -2}, {"Half", 0}}));
+}
+
 }   // namespace
 }   // namespace emblem::testing

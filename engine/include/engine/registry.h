@@ -11,6 +11,8 @@
 // Arguments are parsed by the parameter types: 32-bit integers in decimal, bools as
 // true/false, floats in decimal, strings as the rest of the line after the previous
 // arguments, and a list field named by "Class.field" for a `const std::vector<T>&` parameter.
+// A string followed by other parameters leaves them their words, one each, at the end of the
+// line: `SendLeaderboard(float, std::string, bool)` takes "3.7 two words false".
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +57,9 @@ Result<std::int32_t> parse_int32(std::string_view word);
 Result<bool> parse_bool(std::string_view word);
 Result<float> parse_float(std::string_view word);
 Result<const void*> find_list(const Registry& registry, std::string_view qualified, std::type_index type);
+/// Takes a string argument from `rest`: all of it but its last `words_after` words (those of the
+/// parameters after the string), one leading blank dropped.
+std::string take_string(std::string_view& rest, std::size_t words_after);
 
 template <typename T>
 struct ArgumentParser;
@@ -73,12 +78,10 @@ struct ArgumentParser<float> {
 };
 template <>
 struct ArgumentParser<std::string> {
-    // A string takes the rest of the line after the previous arguments (one blank dropped).
-    static Result<std::string> parse(std::string_view& rest, const Registry&) {
-        std::string_view text = rest;
-        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        rest = {};
-        return std::string(text);
+    // A string takes the rest of the line after the previous arguments (one blank dropped),
+    // but for the words of the parameters after it.
+    static Result<std::string> parse(std::string_view& rest, const Registry&, std::size_t words_after = 0) {
+        return take_string(rest, words_after);
     }
 };
 template <typename T>
@@ -145,7 +148,14 @@ private:
             if (!failure.empty()) return;
             using Slot = std::remove_cvref_t<decltype(slot)>;
             using Value = typename Slot::value_type;
-            auto result = detail::ArgumentParser<detail::Bare<std::remove_pointer_t<Value>>>::parse(rest, registry);
+            using Parser = detail::ArgumentParser<detail::Bare<std::remove_pointer_t<Value>>>;
+            auto result = [&] {
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    return Parser::parse(rest, registry, sizeof...(Args) - index - 1);
+                } else {
+                    return Parser::parse(rest, registry);
+                }
+            }();
             if (!result) failure = "argument " + std::to_string(index + 1) + ": " + result.error();
             else slot = result.release();
             ++index;
