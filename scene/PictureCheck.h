@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "engine/picture_header.h"
 #include "engine/result.h"
 
 namespace emblem {
@@ -13,15 +14,12 @@ namespace emblem {
 /// decoded picture stays within 16 MB.
 inline constexpr std::uint32_t kMaxPictureSide = 2048;
 
-struct PictureSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+using PictureSize = engine::picture::Size;
 
 /// Checks that `file` is a PNG the game can use: the signature, a whole IHDR header whose CRC
 /// matches and whose values are valid, a size of at most kMaxPictureSide on each side, and
-/// chunks that run to IEND without being cut short. The error says what is wrong, without the
-/// path (the caller names it).
+/// chunks that run to IEND without being cut short (engine::picture::try_check_png_file). The
+/// error says what is wrong, without the path (the caller names it).
 engine::Result<PictureSize> TryCheckPicture(const std::filesystem::path& file);
 
 }   // namespace emblem

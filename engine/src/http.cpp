@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/picture_header.h"
+
 namespace engine::http {
 
 namespace {
@@ -13,56 +15,7 @@ bool same_without_case(std::string_view a, std::string_view b) {
            });
 }
 
-std::uint32_t big_endian32(std::string_view bytes, std::size_t at) {
-    return std::uint32_t(static_cast<unsigned char>(bytes[at])) << 24 |
-           std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           std::uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           std::uint32_t(static_cast<unsigned char>(bytes[at + 3]));
-}
-
-std::uint32_t big_endian16(std::string_view bytes, std::size_t at) {
-    return std::uint32_t(static_cast<unsigned char>(bytes[at])) << 8 | static_cast<unsigned char>(bytes[at + 1]);
-}
-
-// A JPEG's size is in its first start-of-frame segment.
-std::optional<PictureSize> jpeg_size(std::string_view bytes) {
-    std::size_t at = 2;
-    while (at + 9 < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[at]) != 0xFF) return std::nullopt;
-        const unsigned marker = static_cast<unsigned char>(bytes[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        const std::uint32_t length = big_endian16(bytes, at + 2);
-        const bool start_of_frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (start_of_frame) {
-            const PictureSize size{big_endian16(bytes, at + 7), big_endian16(bytes, at + 5)};
-            if (size.width == 0 || size.height == 0) return std::nullopt;
-            return size;
-        }
-        if (length < 2) return std::nullopt;
-        at += 2 + length;
-    }
-    return std::nullopt;
-}
-
 }   // namespace
-
-std::optional<PictureSize> picture_size(std::string_view bytes) {
-    static constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
-    if (bytes.size() >= 24 && bytes.substr(0, 8) == kPng && bytes.substr(12, 4) == "IHDR") {
-        const PictureSize size{big_endian32(bytes, 16), big_endian32(bytes, 20)};
-        if (size.width == 0 || size.height == 0) return std::nullopt;
-        return size;
-    }
-    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xD8) {
-        return jpeg_size(bytes);
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> Transfer::header(std::string_view name) const {
     for (const auto& [key, value] : headers_) {
@@ -76,13 +29,13 @@ void Transfer::finish(Outcome outcome, int status, std::string error, std::strin
     // A picture is checked here, once for every back end: the game only ever receives a
     // picture it can decode within bounded memory.
     if (outcome == Outcome::Success && request_.expect == Expect::Picture) {
-        const auto size = picture_size(text);
+        const auto size = picture::try_read_size(text);
         if (!size) {
             outcome = Outcome::DataProcessingError;
             error = "the answer is not a PNG or JPEG picture";
-        } else if (size->width > kMaxPictureSide || size->height > kMaxPictureSide) {
+        } else if (size.value().width > kMaxPictureSide || size.value().height > kMaxPictureSide) {
             outcome = Outcome::DataProcessingError;
-            error = "the picture is " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+            error = "the picture is " + std::to_string(size.value().width) + "x" + std::to_string(size.value().height) +
                     ", larger than " + std::to_string(kMaxPictureSide) + " on a side";
         }
         if (outcome != Outcome::Success) text.clear();

@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "engine/text.h"
+
 namespace emblem::server {
 
 std::string random_bytes(std::size_t count) {
@@ -18,22 +20,8 @@ std::string random_bytes(std::size_t count) {
     return bytes;
 }
 
-namespace {
-
-std::string hex(std::string_view bytes, const char* digits) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        text.push_back(digits[c >> 4]);
-        text.push_back(digits[c & 15]);
-    }
-    return text;
-}
-
-}   // namespace
-
-std::string to_hex(std::string_view bytes) { return hex(bytes, "0123456789abcdef"); }
-std::string to_upper_hex(std::string_view bytes) { return hex(bytes, "0123456789ABCDEF"); }
+std::string to_hex(std::string_view bytes) { return engine::to_hex(bytes); }
+std::string to_upper_hex(std::string_view bytes) { return engine::to_hex(bytes, engine::HexCase::Upper); }
 
 std::string to_base64url(std::string_view bytes) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";

@@ -6,18 +6,9 @@
 #include "app/App.h"
 #include "engine/http_fake.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/PngHeader.h"
 
 namespace emblem::testing {
-
-/// A PNG's signature and header: all the game reads of a picture before drawing it.
-inline std::string PngHeader(std::uint32_t width, std::uint32_t height) {
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (std::uint32_t value : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-    }
-    return bytes + std::string(17, '\0');
-}
 
 class HouseAdsSceneTest : public SceneTest {
 protected:

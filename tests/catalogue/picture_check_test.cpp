@@ -14,15 +14,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::uint32_t Crc(const Bytes& data) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void Put32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
 }
@@ -32,7 +23,7 @@ void Chunk(Bytes& out, const char* type, const Bytes& data) {
     Bytes typed(type, type + 4);
     typed.insert(typed.end(), data.begin(), data.end());
     out.insert(out.end(), typed.begin(), typed.end());
-    Put32(out, Crc(typed));
+    Put32(out, engine::picture::crc32(typed));
 }
 
 // A PNG with this header and a few bytes of (unread) pixel data.

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/house_ads.h"
 #include "engine/http_fake.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ using engine::ui::Node;
 
 // A PNG's signature and header: all the SDK reads of a picture.
 std::string PngBytes(std::uint32_t width = 320, std::uint32_t height = 50) {
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (std::uint32_t value : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-    }
-    return bytes + std::string(17, '\0');
+    return emblem::testing::PngHeader(width, height) + std::string(4, '\0');
 }
 
 std::string AdJson(const std::string& id, const std::string& image = "http://cdn/a.png", int seconds = 3) {

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/http_fake.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
@@ -72,13 +73,7 @@ TEST_F(HttpTest, FailuresComeBackAsTheirKind) {
         Outcome outcome;
         int status;
     };
-    const std::string png_header = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    auto png = [&](std::uint32_t side) {
-        std::string bytes = png_header;
-        for (int i = 0; i < 2; ++i)
-            for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((side >> shift) & 0xFF);
-        return bytes + std::string(13, '\0');
-    };
+    auto png = [](std::uint32_t side) { return emblem::testing::PngHeader(side, side) + std::string(4, '\0'); };
     const Case cases[] = {
         {"refused", FakeAnswer::connection_error(), engine::http::Expect::Text, Outcome::ConnectionError, 0},
         {"a server error", FakeAnswer::reply(500, "oops"), engine::http::Expect::Text, Outcome::ProtocolError, 500},

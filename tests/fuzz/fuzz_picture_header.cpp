@@ -1,33 +1,33 @@
-// A picture file: arbitrary bytes through the PNG header and chunk check. A picture it accepts
-// must have a size the game can draw.
+// A picture: arbitrary bytes through the one picture-header reader, as the network and the
+// window read a header and as the catalogue walks a PNG's chunks. A size it accepts must be
+// one a header can hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
-#include <unistd.h>
-
-#include "scene/PictureCheck.h"
+#include "engine/picture_header.h"
 
 namespace {
-std::string PictureFile() {
-    // Memory-backed where the system has it: the check reads a file, and the fuzzer writes one
-    // for every input.
-    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/emblem-fuzz-picture-" + std::to_string(getpid()) + ".png";
+void CheckSize(const engine::Result<engine::picture::Size>& read) {
+    if (!read) return;
+    const engine::picture::Size size = read.value();
+    if (size.width == 0 || size.height == 0 || size.width > engine::picture::kPngLimit ||
+        size.height > engine::picture::kPngLimit)
+        std::abort();
 }
 }   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = PictureFile();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    auto checked = emblem::TryCheckPicture(file);
-    if (checked && (checked.value().width == 0 || checked.value().width > emblem::kMaxPictureSide ||
-                    checked.value().height == 0 || checked.value().height > emblem::kMaxPictureSide))
-        std::abort();
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto header = engine::picture::try_read_size(bytes);
+    CheckSize(header);
+    std::istringstream in{std::string(bytes)};
+    const auto walked = engine::picture::try_check_png(in, size);
+    CheckSize(walked);
+    // The walk reads the same header first: it can only accept a PNG whose header was read.
+    if (walked && (!header || header.value().width != walked.value().width)) std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "engine/picture_header.h"
 #include "fonts.h"
 #include "tests/sdl/renderer_fixture.h"
 
@@ -166,9 +167,10 @@ TEST_F(RendererTest, APictureThatCannotBeUsedIsDrawnAsAPlaceholderAndReportedOnc
     Open(540, 960);
     const auto folder = temp_.path();
     // 20000 x 20000 in its header, a few bytes of data: refused before any decoding.
-    std::vector<unsigned char> huge = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
-                                       13,   'I',  'H', 'D', 'R',  0,    0,    0x4E, 0x20, 0, 0,
-                                       0x4E, 0x20, 8,   6,   0,    0,    0,    1,    2,    3, 4};
+    std::vector<unsigned char> huge = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1A, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                       'R',  0,   0,   0x4E, 0x20, 0,    0,    0x4E, 0x20, 8, 6, 0,  0,   0};
+    const std::uint32_t crc = engine::picture::crc32(std::span(huge).subspan(12));
+    for (int shift = 24; shift >= 0; shift -= 8) huge.push_back(static_cast<unsigned char>(crc >> shift));
     std::ofstream(folder / "huge.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(huge.data()), static_cast<std::streamsize>(huge.size()));
     WriteTinyPng(folder / "whole.png", {10, 20, 30});
@@ -185,7 +187,7 @@ TEST_F(RendererTest, APictureThatCannotBeUsedIsDrawnAsAPlaceholderAndReportedOnc
     };
     const Case cases[] = {{"huge", "huge.png", "larger than the game can use"},
                           {"cut", "cut.png", "cannot be decoded"},
-                          {"text", "text.png", "not a PNG file"},
+                          {"text", "text.png", "is not a PNG or JPEG picture"},
                           {"nowhere", "gone.png", "cannot be read"},
                           {"unnamed", nullptr, "has no picture file"}};
     Add(root_, {0, 0, 1080, 1920}, kPaper);

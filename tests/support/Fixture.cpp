@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/picture_header.h"
+
 #ifndef EMBLEM_DATA_DIR
 #error "EMBLEM_DATA_DIR must be defined"
 #endif
@@ -18,15 +20,6 @@
 namespace emblem::testing {
 namespace {
 
-std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc = 0) {
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void PutBigEndian(std::vector<unsigned char>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
 }
@@ -36,7 +29,7 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vect
     std::vector<unsigned char> typed(type, type + 4);
     typed.insert(typed.end(), data.begin(), data.end());
     out.insert(out.end(), typed.begin(), typed.end());
-    PutBigEndian(out, Crc32(typed.data(), typed.size()));
+    PutBigEndian(out, engine::picture::crc32(typed));
 }
 
 constexpr const char* kLevelOneNames[10] = {

@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "engine/web/picture_loader.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
 using engine::web::Fetched;
 using engine::web::PictureLoader;
 
-// The header of a PNG of width x height (all picture_size reads).
-std::string Png(std::uint32_t width, std::uint32_t height) {
-    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (std::uint32_t value : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-    return bytes + std::string(13, '\0');
-}
+// The header of a PNG of width x height (all the loader reads).
+std::string Png(std::uint32_t width, std::uint32_t height) { return emblem::testing::PngHeader(width, height); }
 
 class PictureLoaderTest : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/text.h"
+
 namespace engine {
 
 Result<std::string> try_secure_random_bytes(std::size_t count) {
@@ -22,14 +24,7 @@ Result<std::string> try_secure_random_bytes(std::size_t count) {
 Result<std::string> try_secure_random_hex(std::size_t count) {
     auto bytes = try_secure_random_bytes(count);
     if (!bytes) return Error{bytes.error()};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(count * 2);
-    for (unsigned char byte : bytes.value()) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0x0F];
-    }
-    return hex;
+    return to_hex(bytes.value());
 }
 
 }   // namespace engine

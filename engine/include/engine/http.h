@@ -55,13 +55,8 @@ inline constexpr double kConnectTimeoutSeconds = 5;
 inline constexpr std::size_t kMaxTextBytes = 1u << 20;      // 1 MiB
 inline constexpr std::size_t kMaxPictureBytes = 8u << 20;   // 8 MiB
 
-/// The size of the picture in `bytes` (PNG or JPEG), read from its header; nullopt when the
-/// bytes are not a picture the game can read.
-struct PictureSize {
-    std::uint32_t width = 0, height = 0;
-};
-std::optional<PictureSize> picture_size(std::string_view bytes);
-/// The largest picture side the game decodes from the network.
+/// The largest picture side the game decodes from the network (a picture answer is read with
+/// engine/picture_header.h before the game sees it).
 inline constexpr std::uint32_t kMaxPictureSide = 4096;
 
 /// One request and, once finished, its answer. Shared between the game and the back end.

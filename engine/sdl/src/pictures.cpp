@@ -124,9 +124,7 @@ SurfacePtr Pictures::decode(const std::string& sprite, int width, int height) {
         }
     } else {
         // The size comes from the header first: a picture too large is never decoded.
-        auto size = held ? try_parse_picture_header(std::span(
-                               reinterpret_cast<const unsigned char*>(held->bytes->data()), held->bytes->size()))
-                         : try_read_png_size(*file);
+        auto size = held ? picture::try_read_size(*held->bytes) : picture::try_read_file_size(*file);
         if (!size) return refuse(size.error());
         if (Status fits = check_picture_size(size.value()); !fits) return refuse(fits.error());
         // Downloaded pictures (PNG or JPEG) are decoded from memory.

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text.h"
+
 namespace engine::ads::house {
 
 namespace {
@@ -44,7 +46,6 @@ const char* format_name(Format format) {
 }
 
 std::string percent_encode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -52,8 +53,7 @@ std::string percent_encode(std::string_view text) {
             out += c;
         } else {
             out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
+            append_hex(out, byte, HexCase::Upper);
         }
     }
     return out;

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "engine/http.h"
+#include "engine/picture_header.h"
+#include "engine/text.h"
 
 namespace engine::web {
 
@@ -20,10 +22,8 @@ std::string url_path(const std::filesystem::path& relative) {
             if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
                 out += static_cast<char>(c);
             } else {
-                static constexpr char kHex[] = "0123456789ABCDEF";
                 out += '%';
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
+                append_hex(out, c, HexCase::Upper);
             }
         }
     }
@@ -70,8 +70,8 @@ void PictureLoader::take_arrivals(double now) {
         Sprite& entry = sprites_[arrival.sprite];
         const int status = arrival.fetched.status;
         if (status >= 200 && status < 300) {
-            const auto size = http::picture_size(arrival.fetched.bytes);
-            if (!size || size->width > http::kMaxPictureSide || size->height > http::kMaxPictureSide) {
+            const auto size = picture::try_read_size(arrival.fetched.bytes);
+            if (!size || size.value().width > http::kMaxPictureSide || size.value().height > http::kMaxPictureSide) {
                 engine_.log().error("picture " + entry.url + " is not a picture the game can show");
                 entry.state = State::Failed;
                 continue;
