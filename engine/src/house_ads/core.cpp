@@ -87,7 +87,7 @@ void Core::load_full_screen(Format format, const std::string& unit, const AdRequ
     Fetch fetch;
     fetch.format = format;
     fetch.unit = unit;
-    fetch.address = ad_url(engine_.settings().ads_url, unit, format, request.keywords);
+    fetch.address = ad_url(engine_.settings().ads_url, unit, format, request.keywords, language_code());
     fetch.transfer = engine_.http().start(service_get(fetch.address));
     fetch.done = std::move(done);
     fetches_.push_back(std::move(fetch));
@@ -198,6 +198,8 @@ State Core::state() const {
     return state;
 }
 
+const char* Core::language_code() const { return consent_texts(options_.language ? options_.language() : 0).code; }
+
 // Banner.
 
 void Core::load_banner(std::uint64_t id, const AdRequest& request) {
@@ -206,7 +208,8 @@ void Core::load_banner(std::uint64_t id, const AdRequest& request) {
     std::erase_if(fetches_, [id](const Fetch& fetch) { return fetch.banner == id; });
     Fetch fetch;
     fetch.unit = banner_->unit;
-    fetch.address = ad_url(engine_.settings().ads_url, banner_->unit, Format::Banner, request.keywords);
+    fetch.address =
+        ad_url(engine_.settings().ads_url, banner_->unit, Format::Banner, request.keywords, language_code());
     fetch.transfer = engine_.http().start(service_get(fetch.address));
     fetch.banner = id;
     fetch.done = [this, id](std::optional<Loaded> loaded, MaybeError error) {
@@ -337,7 +340,7 @@ void Core::show_consent_form(std::function<void(MaybeError)> on_dismissed) {
     }
     on_consent_dismissed_ = std::move(on_dismissed);
     const ConsentTexts& texts = consent_texts(options_.language ? options_.language() : 0);
-    layer_.show_consent(texts.title, texts.body);
+    layer_.show_consent(texts);
 }
 
 void Core::answer_consent(int choice) {
