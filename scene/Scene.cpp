@@ -86,6 +86,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
 
     builder.make_animators(slides.value());
     builder.follow_banner();
+    builder.follow_words();
     // The back key reaches a shown modal layer (a consent form, a full-screen ad) first.
     engine.set_ui_root(&root);
     return scene;
