@@ -57,6 +57,7 @@ struct SceneBuilder {
     /// The six language buttons, in language-id order; `welcome` picks the welcome panel's fields.
     Node& add_language_buttons(Node& card, float y, bool welcome);
     void build_notice_panel(Node& root);                              // BuildNotice.cpp
+    void build_capture_notice(Node& root);                            // CaptureNotice.cpp
     void build_level_screen(Node& layer, const Category& category);   // BuildLevelScreen.cpp
     void build_logo_grid(Node& layer, const Category& category);      // BuildLogoGrid.cpp
     void build_puzzle(Node& layer, const Category& category);         // BuildPuzzle.cpp

@@ -1,5 +1,7 @@
 // The words beside the counts follow their number, the players' line hides while it has no
 // number, and every control drawn only as an icon carries a caption in the player's language.
+#include <fstream>
+
 #include "scene/SceneBuilder.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -85,6 +87,25 @@ TEST_F(WordingSceneTest, EveryIconOnlyControlHasACaptionInThePlayersLanguage) {
         EXPECT_EQ(TextOf(star->ref()), language ? "Credits" : "Crédits");
         EXPECT_EQ(TextOf(back->find_child("Caption")->ref()), language ? "Back" : "Retour");
     }
+}
+
+TEST_F(WordingSceneTest, AKeptScreenshotIsAnnouncedWithItsPlaceForAFewSeconds) {
+    Start();
+    Node* notice = scene().root().find_child("CaptureNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->active);
+    const std::filesystem::path written = temp_.path() / "Screen.png";
+    std::ofstream(written) << "png";
+    engine().device().set_pictures_folder(temp_.path() / "Pictures");
+    ASSERT_TRUE(engine().device().keep_capture(written).ok());
+    Frames(1);
+    EXPECT_TRUE(notice->active);
+    const std::string text = TextOf(notice->ref());
+    EXPECT_EQ(text.rfind("Image enregistrée dans " + (temp_.path() / "Pictures" / "Emblem ").string(), 0), 0u) << text;
+    Frames(2 * 90);
+    EXPECT_TRUE(notice->active);
+    Frames(2 * 90);
+    EXPECT_FALSE(notice->active);
 }
 
 }   // namespace
