@@ -1,8 +1,24 @@
+#include <string_view>
+
 #include "app/App.h"
 #include "engine/house_ads.h"
 #include "scene/Look.h"
 
 namespace emblem {
+
+namespace {
+
+// House ads about the game's own features say so in their click address's fragment
+// ("https://…#emblem=modes"); the game then takes the player there instead of opening a page.
+constexpr std::string_view kModesTarget = "#emblem=modes";
+constexpr std::string_view kShareTarget = "#emblem=share";
+// What the player already has, so that no ad promotes it again (saved preferences).
+constexpr const char* kModesOpenedKey = "HouseAdsModesOpened";
+constexpr const char* kSharedKey = "HouseAdsShared";
+
+bool Targets(std::string_view url, std::string_view target) { return url.ends_with(target); }
+
+}   // namespace
 
 void InstallHouseAds(engine::Engine& engine, Scene& scene) {
     engine::ads::HouseAdsOptions options;
@@ -16,6 +32,38 @@ void InstallHouseAds(engine::Engine& engine, Scene& scene) {
     options.look.neutral = look::kNeutral;
     options.look.text = look::kText;
     options.look.text_on_dark = look::kTextOnAccent;
+
+    // An ad for the special mode is for a player who has never opened it; one for sharing is
+    // for a player who has never used the screenshot control. Others (the operator's other
+    // titles) are always welcome.
+    options.wanted = [&engine](const std::string& url) {
+        if (Targets(url, kModesTarget)) return engine.prefs().get_int(kModesOpenedKey) == 0;
+        if (Targets(url, kShareTarget)) return engine.prefs().get_int(kSharedKey) == 0;
+        return true;
+    };
+    options.on_click = [&scene](const std::string& url) {
+        MenuManager& menu = scene.menuManager;
+        if (Targets(url, kModesTarget)) {
+            // Only from the main menu: elsewhere the screen moves would not start from it.
+            if (menu.where == 0) menu.EnterChoixModes();
+            return true;
+        }
+        if (Targets(url, kShareTarget)) {
+            if (menu.where == 5 && scene.gameManager.buttonScreenshot && scene.gameManager.buttonScreenshot->active)
+                scene.gameManager.screenShot();
+            return true;
+        }
+        return false;
+    };
+    engine.runtime().add_end_of_frame_hook([&engine, &scene] {
+        engine::Prefs& prefs = engine.prefs();
+        const MenuManager& menu = scene.menuManager;
+        if ((menu.where == 6 || menu.where == 7 || menu.where == 8) && prefs.get_int(kModesOpenedKey) == 0)
+            prefs.set_int(kModesOpenedKey, 1);
+        // The screenshot control hides itself for good once used.
+        const engine::ui::NodeRef& shot = scene.gameManager.buttonScreenshot;
+        if (shot && !shot->active && prefs.get_int(kSharedKey) == 0) prefs.set_int(kSharedKey, 1);
+    });
     engine.set_ads(engine::ads::make_house_ads(engine, scene.root(), std::move(options)));
 }
 

@@ -39,6 +39,7 @@ struct HouseAdsTest : ::testing::Test {
     engine::http::FakeBackend* service = nullptr;
     Node root{"Root"};
     int language = 1;
+    std::function<bool(const std::string&)> wanted, on_click;
 
     void SetUp() override {
         root.rect = {0, 0, 1080, 1920};
@@ -60,6 +61,8 @@ struct HouseAdsTest : ::testing::Test {
     void Install() {
         engine::ads::HouseAdsOptions options;
         options.language = [this] { return language; };
+        options.wanted = [this](const std::string& url) { return !wanted || wanted(url); };
+        options.on_click = [this](const std::string& url) { return on_click && on_click(url); };
         engine.set_ads(engine::ads::make_house_ads(engine, root, options));
     }
     engine::ads::Sdk& sdk() { return engine.ads(); }
@@ -292,6 +295,37 @@ TEST_F(HouseAdsTest, APressOnAnAdOpensItsClickAddressAndIsReported) {
     const auto events = Events();
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"i1","event":"click"})"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"b1","event":"click"})"), events.end());
+}
+
+TEST_F(HouseAdsTest, TheGameTurnsDownAdsItHasNoUseForAndTakesTheClicksOfItsOwn) {
+    Serve("inter", FakeAnswer::reply(200, AdJson("mine")));
+    Serve("reward", FakeAnswer::reply(200, AdJson("mine")));
+    wanted = [](const std::string& url) { return url != "https://example.org/mine"; };
+    MaybeError error;
+    EXPECT_FALSE(LoadInterstitial(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 3);
+    EXPECT_NE(error->message.find("already has"), std::string::npos) << error->message;
+    EXPECT_EQ(RequestsTo("http://cdn/a.png"), 0) << "no picture for an ad turned down";
+    auto rewarded = LoadRewarded();
+    ASSERT_TRUE(rewarded) << "a rewarded ad is never turned down: it is the player's help";
+
+    wanted = nullptr;
+    std::vector<std::string> taken;
+    on_click = [&](const std::string& url) {
+        taken.push_back(url);
+        return true;
+    };
+    auto ad = LoadInterstitial();
+    ASSERT_TRUE(ad);
+    ad->show();
+    EXPECT_EQ(engine::ui::tap(*Layer("interstitial")), engine::ui::TapResult::Handled);
+    EXPECT_EQ(taken, std::vector<std::string>{"https://example.org/mine"});
+    EXPECT_TRUE(engine.device().take_opened_urls().empty());
+    EXPECT_FALSE(Shown("interstitial")) << "the game took the player elsewhere";
+    Frames(1);
+    const auto events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"mine","event":"click"})"), events.end());
 }
 
 TEST_F(HouseAdsTest, TheBannerShowsInTheBottomStripOnceLoadedAndKeepsItsAdWhenAReloadFails) {

@@ -110,6 +110,9 @@ void Core::advance(Fetch& fetch, std::vector<std::function<void()>>& finished) {
         auto creative = parse_ad(transfer.text(), fetch.format);
         if (!creative) return fail({kInternalError, "the answer to " + what + " is not an ad: " + creative.error()});
         fetch.creative = creative.release();
+        if (fetch.format != Format::Rewarded && options_.wanted && !options_.wanted(fetch.creative.click_url))
+            return fail({kNoFill, "no ad to show: the ad " + fetch.creative.id_text + " of " + what +
+                                      " is for something the player already has"});
         // A picture is downloaded once; every later ad that shows it takes it from the sprites.
         if (auto known = pictures_.find(fetch.creative.image_url); known != pictures_.end())
             return succeed(known->second);
@@ -295,9 +298,14 @@ void Core::close_full_screen() {
 }
 
 void Core::click(const Loaded& ad) {
+    report(ad.creative, "click");
+    if (options_.on_click && options_.on_click(ad.creative.click_url)) {
+        // The game takes the player to what the ad is about: a full-screen ad is done.
+        if (showing_ && &showing_->record->ad == &ad) close_full_screen();
+        return;
+    }
     // Only web addresses get this far (parse_ad refuses any other).
     engine_.device().open_url(ad.creative.click_url);
-    report(ad.creative, "click");
 }
 
 // Consent.
