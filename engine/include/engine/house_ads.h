@@ -59,7 +59,8 @@ struct HouseAdsOptions {
     /// Rewarded ads are never asked about: the reward must stay within reach. None: every ad.
     std::function<bool(const std::string& click_url)> wanted;
     /// A tap on an ad: true when the game takes the player there itself (the SDK then opens no
-    /// address and closes a full-screen ad); false or none: the click address is opened.
+    /// address and closes a full-screen ad); false or none: the click address is opened. A
+    /// rewarded ad's tap always opens its address.
     std::function<bool(const std::string& click_url)> on_click;
 };
 

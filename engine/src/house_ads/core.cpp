@@ -299,7 +299,8 @@ void Core::close_full_screen() {
 
 void Core::click(const Loaded& ad) {
     report(ad.creative, "click");
-    if (options_.on_click && options_.on_click(ad.creative.click_url)) {
+    // A rewarded ad is the player's help: a tap never takes the player away from it.
+    if (ad.format != Format::Rewarded && options_.on_click && options_.on_click(ad.creative.click_url)) {
         // The game takes the player to what the ad is about: a full-screen ad is done.
         if (showing_ && &showing_->record->ad == &ad) close_full_screen();
         return;
