@@ -1,3 +1,4 @@
+#include <memory>
 #include <string_view>
 
 #include "app/App.h"
@@ -23,7 +24,9 @@ bool Targets(std::string_view url, std::string_view target) { return url.ends_wi
 void InstallHouseAds(engine::Engine& engine, Scene& scene) {
     engine::ads::HouseAdsOptions options;
     // The consent form is written in the language the player chose for the game.
-    options.language = [&engine] { return engine.prefs().get_int("RefLangue"); };
+    // The language the SDK last asked for (its requests and the consent form).
+    auto asked = std::make_shared<int>(-1);
+    options.language = [&engine, asked] { return *asked = engine.prefs().get_int("RefLangue"); };
     options.look.backdrop = look::kBackdrop;
     options.look.full_screen = look::kText;
     options.look.card = look::kCard;
@@ -55,8 +58,14 @@ void InstallHouseAds(engine::Engine& engine, Scene& scene) {
         }
         return false;
     };
-    engine.runtime().add_end_of_frame_hook([&engine, &scene] {
+    engine.runtime().add_end_of_frame_hook([&engine, &scene, asked] {
         engine::Prefs& prefs = engine.prefs();
+        // A new language asks for a banner in that language (the first one is asked for before
+        // the player can choose).
+        if (const int chosen = prefs.get_int("RefLangue"); *asked != -1 && chosen != *asked) {
+            scene.adsManager.LoadAd();
+            *asked = chosen;   // once, even should the SDK not ask
+        }
         const MenuManager& menu = scene.menuManager;
         if ((menu.where == 6 || menu.where == 7 || menu.where == 8) && prefs.get_int(kModesOpenedKey) == 0)
             prefs.set_int(kModesOpenedKey, 1);

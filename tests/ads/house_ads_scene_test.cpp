@@ -249,6 +249,25 @@ TEST_F(HouseAdsForThePlayerTest, TheSpecialModeAdOpensTheModeAndGoesOnceTheModeW
     EXPECT_FALSE(Shown("banner"));
 }
 
+TEST_F(HouseAdsSceneTest, ChoosingALanguageAsksForABannerInThatLanguage) {
+    Start();
+    Settle();
+    auto banner_requests = [&] {
+        std::vector<std::string> urls;
+        for (const auto& request : service->requests())
+            if (request.url.rfind("http://ads/v1/ads/banner?", 0) == 0) urls.push_back(request.url);
+        return urls;
+    };
+    ASSERT_EQ(banner_requests().size(), 1u);
+    EXPECT_EQ(banner_requests().back(), "http://ads/v1/ads/banner?format=banner&kw=game&lang=fr");
+    scene().xmlReader.ValueChangeCheck(3);
+    Frames(2);
+    ASSERT_EQ(banner_requests().size(), 2u);
+    EXPECT_EQ(banner_requests().back(), "http://ads/v1/ads/banner?format=banner&kw=game&lang=de");
+    Frames(5);
+    EXPECT_EQ(banner_requests().size(), 2u) << "once per change";
+}
+
 TEST_F(HouseAdsForThePlayerTest, TheSharingAdTakesAScreenshotInAPuzzleAndGoesOnceSharingWasUsed) {
     Start();
     Settle();
