@@ -41,6 +41,7 @@ constexpr TextMember kTextMembers[] = {
     {"ad_keyword", &engine::ServiceSettings::ad_keyword, false},
     {"consent_test_device", &engine::ServiceSettings::consent_test_device, false},
     {"consent_geography", &engine::ServiceSettings::consent_geography, false},
+    {"credits_url", &engine::ServiceSettings::credits_url, false},
 };
 
 // The codes and the test device end up in request paths: only their documented forms pass.
@@ -60,6 +61,12 @@ std::optional<std::string> CheckForm(const engine::ServiceSettings& settings) {
     const std::string& geography = settings.consent_geography;
     if (geography != "eea" && geography != "other" && geography != "auto") {
         return "\"consent_geography\" must be \"eea\", \"other\" or \"auto\"";
+    }
+    // The credits link is opened as it is: only a web address without blanks or control bytes.
+    if (const std::string& url = settings.credits_url; !url.empty()) {
+        const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+        const bool clean = AllOf(url, [](char c) { return static_cast<unsigned char>(c) > ' ' && c != 0x7F; });
+        if (!web || !clean || url.size() > 2048) return "\"credits_url\" must be an http or https address";
     }
     return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "engine/web/store_copies.h"
 #include "engine/web/watched_prefs.h"
 #include "scene/Look.h"
+#include "scene/ScreenReader.h"
 #include "web/src/Browser.h"
 
 namespace emblem {
@@ -322,6 +323,15 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* emblem_console(const char* line) {
     if (!emblem::g_game) return "error: the game has not started\n";
     return emblem::g_game->bridge.answer(line);
+}
+
+// The page's language, the words of a shared screenshot and the screen-reader line, one per
+// line (scene/ScreenReader.h); the page asks a few times a second.
+EMSCRIPTEN_KEEPALIVE const char* emblem_page_words() {
+    static std::string words;
+    if (!emblem::g_game || !emblem::g_game->game.scene) return "";
+    words = emblem::PageWords(*emblem::g_game->game.scene);
+    return words.c_str();
 }
 
 // The page was hidden (another tab, the home screen, the phone locked) or shown again.

@@ -1,11 +1,13 @@
 // The game in a real window (SDL2 through engine/sdl/), and script mode: console commands run
 // against the live window, each frame drawn for real.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "app/App.h"
 #include "app/Console.h"
+#include "engine/pictures_folder.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
 #include "scene/KeyboardPlay.h"
@@ -132,6 +134,8 @@ int RunWindow(const AppOptions& given) {
         return ShowStartError(options, made.error());
     }
     Game& game = made.value();
+    // The player's screenshots are kept with their other pictures too.
+    game.engine->device().set_pictures_folder(engine::find_pictures_folder(std::getenv));
     // Nobody reads the log of a window but a script: only the latest lines are kept.
     if (!options.script) game.engine->log().set_keep_limit(kWindowLogLines);
 

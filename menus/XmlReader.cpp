@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/xml.h"
 #include "game/GameManager.h"
+#include "menus/Wording.h"
 
 namespace emblem {
 
@@ -80,9 +81,11 @@ void XmlReader::ReadFile() {
     for (const engine::xml::Node& language : parsed.value().elements_named("language")) {
         // An element without any key still takes its id, so later languages keep theirs.
         obj = &languages.emplace_back();
+        auto& extras = extraTexts.emplace_back();
         for (const engine::xml::Node& child : language.children()) {
             std::string name = child.name();
             if (IsKey(name)) obj->emplace(std::move(name), child.inner_text());
+            else if (child.is_element() && !name.empty()) extras.emplace(std::move(name), child.inner_text());
         }
     }
 }
@@ -157,6 +160,40 @@ void XmlReader::UpdateLangue() {
         gameManager->RefreshUIChoixNivClass();
         gameManager->RefreshUIChoixNivModes();
     }
+}
+
+const std::map<std::string, std::string, std::less<>>* XmlReader::ExtrasInUse() const {
+    if (extraTexts.empty()) return nullptr;
+    // The language UpdateLangue shows: an id outside the file reads language 0.
+    const bool known = currentLanguage >= 0 && static_cast<std::size_t>(currentLanguage) < extraTexts.size();
+    return &extraTexts[known ? static_cast<std::size_t>(currentLanguage) : 0];
+}
+
+std::optional<std::string> XmlReader::ExtraText(std::string_view key) const {
+    const auto* extras = ExtrasInUse();
+    if (!extras) return std::nullopt;
+    auto found = extras->find(key);
+    if (found == extras->end()) return std::nullopt;
+    return found->second;
+}
+
+std::string XmlReader::ExtraTextOr(std::string_view key, const std::string& fallback) const {
+    return ExtraText(key).value_or(fallback);
+}
+
+std::string XmlReader::CountWords(std::string_view key, std::int64_t count, const std::string& fallback) const {
+    const std::string name(key);
+    return wording::FormOf(ExtraTextOr("singulier", ""), count, ExtraText(name + "Un"), ExtraText(name + "Plusieurs"),
+                           fallback);
+}
+
+std::string XmlReader::LockedLevelText(std::int64_t missing) const {
+    const std::string number = std::to_string(missing);
+    if (wording::TakesSingular(ExtraTextOr("singulier", ""), missing)) {
+        auto before = ExtraText("trouvezUn"), after = ExtraText("countNivUn");
+        if (before && after) return *before + number + *after;
+    }
+    return trouvez + number + countNiv;
 }
 
 void XmlReader::describe(engine::ClassInfo& info) {

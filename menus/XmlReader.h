@@ -2,7 +2,9 @@
 // The interface texts in six languages, read from the XML language file.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/registry.h"
@@ -47,10 +49,26 @@ public:
 
     void describe(engine::ClassInfo& info);
 
+    // Texts beyond the twenty keys (plural forms, captions, the credits' title ...). The file
+    // may hold any other element in a language; those are kept here, apart from the twenty.
+
+    /// The text of such a key in the language in use; nullopt when that language has none.
+    std::optional<std::string> ExtraText(std::string_view key) const;
+    /// ExtraText, or `fallback` when the language has none.
+    std::string ExtraTextOr(std::string_view key, const std::string& fallback) const;
+    /// The words after a count, agreeing with it: KEY + "Un" or KEY + "Plusieurs" as the
+    /// language's "singulier" rule says; `fallback` when the language lacks that form.
+    std::string CountWords(std::string_view key, std::int64_t count, const std::string& fallback) const;
+    /// The text of a locked level that still needs `missing` finds: trouvez + N + countNiv,
+    /// or trouvezUn + N + countNivUn where the count takes the singular and the file has them.
+    std::string LockedLevelText(std::int64_t missing) const;
+
 private:
     void ReadFile();
     std::vector<std::map<std::string, std::string>> languages;
     std::map<std::string, std::string>* obj = nullptr;
+    std::vector<std::map<std::string, std::string, std::less<>>> extraTexts;   // one per language
+    const std::map<std::string, std::string, std::less<>>* ExtrasInUse() const;
 };
 
 }   // namespace emblem

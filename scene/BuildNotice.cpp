@@ -39,6 +39,8 @@ void SceneBuilder::build_notice_panel(Node& root) {
                                    .active = false});
     notice.buttonCloseImage = over_picture.ref();
     notice.buttonCloseNoImage = below.ref();
+    add_caption(over_picture, "legendeFermer");
+    add_caption(below, "legendeFermer");
     bind(over_picture, "PlayfabManager.closeNotif");
     bind(below, "PlayfabManager.closeNotif");
 }

@@ -56,32 +56,47 @@ void SceneBuilder::build_settings_panel(Node& layer) {
     texts.imageFlagsParametre = IconOf(language).ref();
     bind(language, "MenuManager.EnterLangues");
 
+    // The credits open from a star with its caption written beside it.
     Node& credits = AddButton(card, {.name = "ButtonCredits",
                                      .rect = CentredX(kCardWidth, 840, 400, look::kIconButtonSize),
                                      .color = look::kNeutral,
-                                     .icon = sprite::kStar});
+                                     .icon = sprite::kStar,
+                                     .icon_rect = {30, 30, 80, 80},
+                                     .label = true,
+                                     .label_rect = {120, 0, 260, look::kIconButtonSize},
+                                     .label_color = look::kText,
+                                     .label_size = look::kBodySize});
+    captions.push_back({LabelOf(credits).ref(), "titreCredits"});
     bind(credits, "MenuManager.EnterCredits");
 }
 
 void SceneBuilder::build_credits_panel(Node& layer) {
     Node& card = add_panel(layer, "PanelCredits", 1100, false);
     scene.menuManager.panelCredits = card.parent()->ref();
-    AddImage(card, {.name = "Icon", .rect = CentredX(kCardWidth, 50, 120, 120), .sprite = sprite::kStar});
+    captions.push_back({add_card_title(card, 50).ref(), "titreCredits"});
     bind(add_back_button(card, "ButtonClose"), "MenuManager.QuitCredits");
+    // Who made what: the fonts, sounds and logo sources with their licences, in the player's
+    // language (the language file's "credits").
     scene.xmlReader.textcredits = AddText(card, {.name = "Body",
-                                                 .rect = {kCardPadding, 220, kCardWidth - 2 * kCardPadding, 620},
-                                                 .size = look::kBodySize,
+                                                 .rect = {kCardPadding, 220, kCardWidth - 2 * kCardPadding, 680},
+                                                 .color = look::kText,
+                                                 .size = look::kSmallSize,
+                                                 .align = Text::Align::Left,
                                                  .wrap = true})
                                       .ref();
+    // The operator's page, only when the settings name a real one.
+    const std::string& url = engine.settings().credits_url;
+    if (!IsRealWebAddress(url)) return;
+    const std::string shown = url.substr(url.find("://") + 3);
     Node& link = AddButton(card, {.name = "ButtonCreditsLink",
-                                  .rect = CentredX(kCardWidth, 880, kCardWidth - 2 * kCardPadding, 140),
+                                  .rect = CentredX(kCardWidth, 920, kCardWidth - 2 * kCardPadding, 120),
                                   .color = look::kNeutral,
                                   .label = true,
-                                  .label_text = "example.org/emblem/credits",
+                                  .label_text = shown,
                                   .label_color = look::kText,
                                   .label_size = look::kSmallSize,
                                   .label_weight = Text::Weight::Regular});
-    bind(link, "MenuManager.OpenUrlButton", kCreditsUrl);
+    bind(link, "MenuManager.OpenUrlButton", url);
 }
 
 void SceneBuilder::build_welcome_panel(Node& layer) {

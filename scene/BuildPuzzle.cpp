@@ -26,6 +26,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .corner_radius = icon / 2,
                                  .icon = sprite::kVideo});
     (modes ? game.buttonADSModes : game.buttonADSClass) = ad.ref();
+    add_caption(ad, "legendePub");
     bind(ad, "AdsManager.ShowRewardedAd");
 
     if (!modes) {
@@ -38,6 +39,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                        .corner_radius = small / 2,
                                        .icon = sprite::kScreenshot});
         game.buttonScreenshot = shot.ref();
+        add_caption(shot, "legendeCapture");
         bind(shot, "GameManager.screenShot");
     }
 
@@ -59,6 +61,8 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                     .icon = sprite::kArrowRight});
     (modes ? game.buttonLeftModes : game.buttonLeft) = left.ref();
     (modes ? game.buttonRightModes : game.buttonRight) = right.ref();
+    add_caption(left, "legendePrecedent");
+    add_caption(right, "legendeSuivant");
     bind(left, modes ? "GameManager.LeftModes" : "GameManager.Left");
     bind(right, modes ? "GameManager.RightModes" : "GameManager.Right");
 

@@ -73,6 +73,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
         (modes ? layers.puzzle_modes : layers.puzzle_classic) = puzzle.ref();
     }
     builder.build_notice_panel(root);
+    builder.build_capture_notice(root);
 
     // The ads layer appends progress notes here; it is a developer aid and stays hidden.
     engine::ui::Node& debug =
@@ -86,6 +87,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
 
     builder.make_animators(slides.value());
     builder.follow_banner();
+    builder.follow_words();
     // The back key reaches a shown modal layer (a consent form, a full-screen ad) first.
     engine.set_ui_root(&root);
     return scene;

@@ -13,8 +13,8 @@
 
 namespace emblem {
 
-/// The address of the project's own credits page, opened by the credits panel's link.
-inline constexpr const char* kCreditsUrl = "https://example.org/emblem/credits";
+/// True for an http or https address of a real host: not a placeholder such as example.org.
+bool IsRealWebAddress(std::string_view url);
 
 struct SceneBuilder {
     using Node = engine::ui::Node;
@@ -57,6 +57,7 @@ struct SceneBuilder {
     /// The six language buttons, in language-id order; `welcome` picks the welcome panel's fields.
     Node& add_language_buttons(Node& card, float y, bool welcome);
     void build_notice_panel(Node& root);                              // BuildNotice.cpp
+    void build_capture_notice(Node& root);                            // CaptureNotice.cpp
     void build_level_screen(Node& layer, const Category& category);   // BuildLevelScreen.cpp
     void build_logo_grid(Node& layer, const Category& category);      // BuildLogoGrid.cpp
     void build_puzzle(Node& layer, const Category& category);         // BuildPuzzle.cpp
@@ -66,6 +67,19 @@ struct SceneBuilder {
     /// Makes the containers given to keep_above_banner follow the banner, frame by frame.
     void follow_banner();
     std::vector<std::pair<NodeRef, float>> above_banner = {};   // container, full height
+
+    // Wording.cpp: captions and the words after counts.
+    /// Puts a short caption under a control drawn only as an icon; its text is the language
+    /// file's `key` in the player's language.
+    void add_caption(Node& control, const char* key);
+    /// Keeps the captions in the player's language and the words after each count agreeing
+    /// with its number, frame by frame.
+    void follow_words();
+    struct Caption {
+        NodeRef text;
+        std::string key;
+    };
+    std::vector<Caption> captions = {};
 
     /// The screen layers, for the animators.
     struct Layers {

@@ -18,10 +18,12 @@ Node& SceneBuilder::add_layer(const char* name, bool in_view) {
 
 Node& SceneBuilder::add_back_button(Node& parent, const char* name) {
     const float top = (look::kTopBarHeight - look::kIconButtonSize) / 2;
-    return AddButton(parent, {.name = name,
-                              .rect = {look::kMargin, top, look::kIconButtonSize, look::kIconButtonSize},
-                              .corner_radius = look::kIconButtonSize / 2,
-                              .icon = sprite::kBack});
+    Node& back = AddButton(parent, {.name = name,
+                                    .rect = {look::kMargin, top, look::kIconButtonSize, look::kIconButtonSize},
+                                    .corner_radius = look::kIconButtonSize / 2,
+                                    .icon = sprite::kBack});
+    add_caption(back, "legendeRetour");
+    return back;
 }
 
 Node& SceneBuilder::add_panel(Node& parent, const char* name, float card_height, bool shown) {

@@ -69,7 +69,8 @@ void RefreshLevelScreen(GameManager& game, const CategoryScreens& screen) {
             }
             continue;
         }
-        const std::string locked = before + std::to_string(missing) + after;
+        const std::string locked =
+            game.xmlReader ? game.xmlReader->LockedLevelText(missing) : before + std::to_string(missing) + after;
         if (category.modes) game.engine().log().warning("ShowTextLogoToFindToDeblock i = " + std::to_string(i));
         else game.engine().log().info("TRAD : " + locked);
         SetText(RefAt(screen.progressTexts, i), locked);

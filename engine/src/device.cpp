@@ -1,5 +1,8 @@
 #include "engine/device.h"
 
+#include <chrono>
+#include <ctime>
+#include <system_error>
 #include <utility>
 
 namespace engine {
@@ -19,5 +22,27 @@ void Device::open_url(const std::string& url) {
 std::vector<std::string> Device::take_opened_urls() { return std::exchange(opened_urls_, {}); }
 
 std::optional<std::string> Device::take_capture_request() { return std::exchange(capture_request_, std::nullopt); }
+
+Status Device::keep_capture(const std::filesystem::path& written) {
+    if (pictures_folder_.empty()) return {};
+    std::error_code error;
+    std::filesystem::create_directories(pictures_folder_, error);
+    if (error) return Error{"cannot make the pictures folder " + pictures_folder_.string() + ": " + error.message()};
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+    // Two captures in one second both stay: the second takes a number.
+    std::filesystem::path copy = pictures_folder_ / (std::string("Emblem ") + stamp + ".png");
+    for (int n = 2; std::filesystem::exists(copy, error) && n < 100; ++n)
+        copy = pictures_folder_ / (std::string("Emblem ") + stamp + " (" + std::to_string(n) + ").png");
+    std::filesystem::copy_file(written, copy, std::filesystem::copy_options::none, error);
+    if (error) return Error{"cannot copy the capture into " + copy.string() + ": " + error.message()};
+    kept_capture_ = copy;
+    return {};
+}
+
+std::optional<std::filesystem::path> Device::take_kept_capture() { return std::exchange(kept_capture_, std::nullopt); }
 
 }   // namespace engine

@@ -29,7 +29,7 @@ std::string admin_usage() {
            "  counter set PATH VALUE\n"
            "  board create                    prints the new board's public and private codes\n"
            "  ads add --unit U --format banner|interstitial|rewarded --image-url URL --click-url URL\n"
-           "          [--seconds N] [--keyword K]\n"
+           "          [--seconds N] [--keyword K] [--language fr|en|es|de|it|pt]\n"
            "  ads list | ads report           every ad with its impressions, clicks and rewards\n"
            "  ads remove AD_ID\n"
            "  stat NAME                       players, sum and largest value of a statistic\n";
@@ -253,7 +253,8 @@ int ads(Admin& admin, const std::vector<std::string>& words) {
                         << " rewards=" << text_of(ad.at("rewards"));
             if (words[1] == "list")
                 admin.out() << " image=" << text_of(ad.at("image_url")) << " click=" << text_of(ad.at("click_url"))
-                            << " seconds=" << text_of(ad.at("seconds")) << " keyword=" << text_of(ad.at("keyword"));
+                            << " seconds=" << text_of(ad.at("seconds")) << " keyword=" << text_of(ad.at("keyword"))
+                            << " language=" << text_of(ad.at("language"));
             admin.out() << "\n";
         }
         return 0;
@@ -264,7 +265,8 @@ int ads(Admin& admin, const std::vector<std::string>& words) {
         return 0;
     }
     if (words[1] != "add") throw Usage{"ads add|list|report|remove"};
-    auto options = options_of(words, 2, {"--unit", "--format", "--image-url", "--click-url", "--seconds", "--keyword"});
+    auto options = options_of(
+        words, 2, {"--unit", "--format", "--image-url", "--click-url", "--seconds", "--keyword", "--language"});
     for (const char* needed : {"--unit", "--format", "--image-url", "--click-url"})
         if (!options.count(needed)) throw Usage{std::string("ads add needs ") + needed};
     json::object body{{"unit", options["--unit"]},
@@ -273,6 +275,7 @@ int ads(Admin& admin, const std::vector<std::string>& words) {
                       {"click_url", options["--click-url"]}};
     if (options.count("--seconds")) body["seconds"] = std::stoll(options["--seconds"]);
     if (options.count("--keyword")) body["keyword"] = options["--keyword"];
+    if (options.count("--language")) body["language"] = options["--language"];
     const json::value value = body;
     auto answer = admin.call("POST", "/v1/admin/ads", &value);
     if (!answer) return 1;

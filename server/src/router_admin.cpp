@@ -26,6 +26,7 @@ json::object ad_json(const Ad& ad) {
                         {"click_url", ad.click_url},
                         {"seconds", ad.seconds},
                         {"keyword", ad.keyword},
+                        {"language", ad.language},
                         {"active", ad.active},
                         {"impressions", ad.impressions},
                         {"clicks", ad.clicks},
@@ -173,6 +174,7 @@ void Router::admin_ads(const Request& request, std::string_view rest, Reply repl
         ad.image_url = text("image_url");
         ad.click_url = text("click_url");
         ad.keyword = text("keyword");
+        ad.language = text("language");
         if (!is_name(ad.unit)) return reply(bad_request("unit must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
         if (ad.format != "banner" && ad.format != "interstitial" && ad.format != "rewarded")
             return reply(bad_request("format must be banner, interstitial or rewarded"));
@@ -180,6 +182,8 @@ void Router::admin_ads(const Request& request, std::string_view rest, Reply repl
             return reply(bad_request("image_url and click_url must be http or https addresses"));
         if (!ad.keyword.empty() && !is_name(ad.keyword))
             return reply(bad_request("keyword must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
+        if (!ad.language.empty() && !is_language_code(ad.language))
+            return reply(bad_request("language must be a language code of 2 or 3 lower-case letters, as fr or en"));
         if (body->contains("seconds")) {
             const auto seconds = json_int32(body->if_contains("seconds"));
             if (!seconds || *seconds < 0 || *seconds > 600) return reply(bad_request("seconds must be from 0 to 600"));

@@ -1,4 +1,5 @@
 // The routes the game calls: the backend, the find counters, the board, ads and consent.
+#include <algorithm>
 #include <random>
 
 #include "crypto.h"
@@ -11,6 +12,20 @@ namespace json = boost::json;
 namespace {
 
 Response bad_request(std::string_view message) { return Router::error_answer(400, "bad_request", message); }
+
+// The ads written in the player's language when there are some, else those in no language.
+// A request without a language (an older game) takes the ads in no language first, then any.
+void keep_ads_of_language(std::vector<Ad>& candidates, const std::string& language) {
+    auto keep = [&](const std::string& wanted) {
+        const bool any =
+            std::any_of(candidates.begin(), candidates.end(), [&](const Ad& ad) { return ad.language == wanted; });
+        if (any) std::erase_if(candidates, [&](const Ad& ad) { return ad.language != wanted; });
+        return any;
+    };
+    if (!language.empty() && keep(language)) return;
+    if (keep("")) return;
+    if (!language.empty()) candidates.clear();
+}
 
 Response rate_limited(int seconds, std::string_view message) {
     Response response = Router::error_answer(429, "rate_limited", message);
@@ -222,9 +237,13 @@ void Router::ad_request(std::string_view unit, std::string_view query, Reply rep
     const auto keyword = query_parameter(query, "kw").value_or("");
     if (!keyword.empty() && !is_name(keyword))
         return reply(bad_request("kw must be 1 to 64 characters of A-Z a-z 0-9 _ -"));
+    const auto language = query_parameter(query, "lang").value_or("");
+    if (!language.empty() && !is_language_code(language))
+        return reply(bad_request("lang must be a language code of 2 or 3 lower-case letters"));
     store_.pick_ads(std::string(unit), std::string(*format), std::string(keyword),
-                    [reply = std::move(reply)](AdPickResult result) {
+                    [reply = std::move(reply), language = std::string(language)](AdPickResult result) {
                         if (result.outcome != Outcome::Ok) return reply(unavailable());
+                        keep_ads_of_language(result.candidates, language);
                         if (result.candidates.empty()) {
                             Response none;
                             none.status = 204;

@@ -40,6 +40,8 @@ const char* const kMigrations[] = {
     " created_at BIGINT NOT NULL, impressions BIGINT NOT NULL DEFAULT 0, clicks BIGINT NOT NULL DEFAULT 0,"
     " rewards BIGINT NOT NULL DEFAULT 0);"
     "CREATE INDEX ads_by_unit ON ads (unit, format);",
+    // 3: the language an ad is written in ('' for an ad in no language or in pictures only).
+    "ALTER TABLE ads ADD COLUMN language TEXT NOT NULL DEFAULT '';",
 };
 
 constexpr std::int64_t kLargest = INT32_MAX;
@@ -101,17 +103,17 @@ const char* const kWriteEntry =
 const char* const kReadEntry = "SELECT total, updated_at FROM board_entries WHERE public_code = $1 AND entry = $2";
 // Ads.
 const char* const kAddAd =
-    "INSERT INTO ads (id, unit, format, image_url, click_url, seconds, keyword, active, created_at)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7, 1, $8)";
+    "INSERT INTO ads (id, unit, format, image_url, click_url, seconds, keyword, active, created_at, language)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, 1, $8, $9)";
 const char* const kRemoveAd = "UPDATE ads SET active = 0 WHERE id = $1 AND active = 1 RETURNING id";
 const char* const kCountImpressions = "UPDATE ads SET impressions = impressions + $2 WHERE id = $1 RETURNING id";
 const char* const kCountClicks = "UPDATE ads SET clicks = clicks + $2 WHERE id = $1 RETURNING id";
 const char* const kCountRewards = "UPDATE ads SET rewards = rewards + $2 WHERE id = $1 RETURNING id";
 const char* const kPickAds =
-    "SELECT id, unit, format, image_url, click_url, seconds, keyword FROM ads"
+    "SELECT id, unit, format, image_url, click_url, seconds, keyword, language FROM ads"
     " WHERE unit = $1 AND format = $2 AND active = 1 AND (keyword = '' OR keyword = $3) ORDER BY id";
 const char* const kReportAds =
-    "SELECT id, unit, format, image_url, click_url, seconds, keyword, impressions, clicks, rewards, active"
+    "SELECT id, unit, format, image_url, click_url, seconds, keyword, language, impressions, clicks, rewards, active"
     " FROM ads ORDER BY created_at, id";
 
 std::int64_t integer(const SqlValue& value) { return sql_integer(value).value_or(0); }
@@ -279,8 +281,9 @@ Status run(SqlConnection& connection, WriteBoardOperation& operation) {
 
 Status run(SqlConnection& connection, AddAdOperation& operation) {
     const Ad& ad = operation.ad;
-    EMBLEM_SQL(added, connection.run(kAddAd, {ad.id, ad.unit, ad.format, ad.image_url, ad.click_url,
-                                              static_cast<std::int64_t>(ad.seconds), ad.keyword, operation.now}));
+    EMBLEM_SQL(added,
+               connection.run(kAddAd, {ad.id, ad.unit, ad.format, ad.image_url, ad.click_url,
+                                       static_cast<std::int64_t>(ad.seconds), ad.keyword, operation.now, ad.language}));
     operation.result = Outcome::Ok;
     return {};
 }
@@ -304,6 +307,7 @@ Ad ad_of(const SqlRow& row) {
     ad.click_url = sql_text(row[4]);
     ad.seconds = static_cast<int>(integer(row[5]));
     ad.keyword = sql_text(row[6]);
+    ad.language = sql_text(row[7]);
     return ad;
 }
 
@@ -455,10 +459,10 @@ AdsReport report_ads(SqlConnection& connection) {
     if (!rows) return result;
     for (const auto& row : rows.value()) {
         Ad ad = ad_of(row);
-        ad.impressions = integer(row[7]);
-        ad.clicks = integer(row[8]);
-        ad.rewards = integer(row[9]);
-        ad.active = integer(row[10]) != 0;
+        ad.impressions = integer(row[8]);
+        ad.clicks = integer(row[9]);
+        ad.rewards = integer(row[10]);
+        ad.active = integer(row[11]) != 0;
         result.ads.push_back(std::move(ad));
     }
     result.outcome = Outcome::Ok;

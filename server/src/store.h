@@ -93,14 +93,15 @@ struct Ad {
     std::string image_url;
     std::string click_url;
     int seconds = 0;
-    std::string keyword;   // empty: shown for every keyword
-    bool active = true;    // false once removed (its figures stay in the report)
+    std::string keyword;    // empty: shown for every keyword
+    std::string language;   // fr, en, es, de, it, pt; empty: shown where no ad of the player's language is
+    bool active = true;     // false once removed (its figures stay in the report)
     std::int64_t impressions = 0, clicks = 0, rewards = 0;
 };
 enum class AdEvent { Impression, Click, Reward };
 struct AdPickResult {
     Outcome outcome = Outcome::Unavailable;
-    std::vector<Ad> candidates;   // every active ad of the unit and format for the keyword
+    std::vector<Ad> candidates;   // every active ad of the unit and format for the keyword, in any language
 };
 struct AdsReport {
     Outcome outcome = Outcome::Unavailable;

@@ -11,6 +11,13 @@ bool is_name_character(char c) {
 
 }   // namespace
 
+bool is_language_code(std::string_view text) {
+    if (text.size() < 2 || text.size() > 3) return false;
+    for (char c : text)
+        if (c < 'a' || c > 'z') return false;
+    return true;
+}
+
 bool is_name(std::string_view text) {
     if (text.empty() || text.size() > 64) return false;
     for (char c : text)

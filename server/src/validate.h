@@ -10,6 +10,8 @@ namespace emblem::server {
 
 /// 1 to 64 characters of A-Z a-z 0-9 _ - (statistic names, board entries, title ids, units).
 bool is_name(std::string_view text);
+/// A language code of an ad: 2 or 3 lower-case letters ("fr", "en", ...).
+bool is_language_code(std::string_view text);
 /// 1 to 8 names joined by "/", for example "StatsLogos/LogoFindNiv03/7".
 bool is_counter_path(std::string_view text);
 /// A decimal signed 32-bit integer: an optional "-", then 1 to 10 digits, nothing else.

@@ -31,7 +31,7 @@ TEST_F(ConsoleAdsTest, DrivesEveryStateOfTheAdLayer) {
     EXPECT_EQ(One("frames 4"), "ok");
     EXPECT_EQ(List("ads"),
               (Lines{"consent required form=shown", "banner shown", "interstitial loaded", "rewarded loaded", "end"}));
-    EXPECT_EQ(One("text AdsLayer.consent/accept"), "Accept");
+    EXPECT_EQ(One("text AdsLayer.consent/accept"), "Accepter");   // the game's language: French
     EXPECT_EQ(One("tap AdsLayer.consent/accept"), "ok");
     EXPECT_EQ(List("ads")[0], "consent obtained form=hidden");
     EXPECT_EQ(One("pref AdsConsent"), "1");

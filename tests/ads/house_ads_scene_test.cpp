@@ -210,3 +210,80 @@ TEST_F(HouseAdsSceneTest, WithNoAdsServiceTheGamePlaysOn) {
 
 }   // namespace
 }   // namespace emblem
+
+namespace emblem {
+namespace {
+
+// The default house ads promote what the player does not have yet: the special mode until it
+// is opened, sharing until the screenshot control is used.
+class HouseAdsForThePlayerTest : public HouseAdsSceneTest {
+protected:
+    void BeforeStart() override {
+        HouseAdsSceneTest::BeforeStart();
+        for (const auto& [format, target] : {std::pair{"banner", "modes"}, std::pair{"interstitial", "share"}}) {
+            service->route_prefix(
+                Method::Get, std::string("http://ads/v1/ads/") + format + "?",
+                FakeAnswer::reply(200, std::string(R"({"ad_id": ")") + target +
+                                           R"(", "image_url": "http://ads/pictures/)" + format +
+                                           R"(.png", "click_url": "https://games.test/emblem#emblem=)" + target +
+                                           R"(", "seconds": 0})"));
+        }
+    }
+};
+
+TEST_F(HouseAdsForThePlayerTest, TheSpecialModeAdOpensTheModeAndGoesOnceTheModeWasSeen) {
+    Start();
+    Settle();
+    TapLayer("consent", "accept");
+    menu().ContinueWelcome();
+    Frames(2);
+    ASSERT_TRUE(Shown("banner"));
+    EXPECT_EQ(TapLayer("banner"), engine::ui::TapResult::Handled);
+    EXPECT_EQ(menu().where, 6) << "the ad took the player to the special mode";
+    EXPECT_TRUE(engine().device().take_opened_urls().empty());
+    Frames(1);
+    EXPECT_EQ(prefs().get_int("HouseAdsModesOpened"), 1);
+    menu().QuitChoixModes();
+    scene().adsManager.DestroyAd();   // a new banner is asked for: the mode is no news any more
+    Frames(4);
+    EXPECT_FALSE(Shown("banner"));
+}
+
+TEST_F(HouseAdsSceneTest, ChoosingALanguageAsksForABannerInThatLanguage) {
+    Start();
+    Settle();
+    auto banner_requests = [&] {
+        std::vector<std::string> urls;
+        for (const auto& request : service->requests())
+            if (request.url.rfind("http://ads/v1/ads/banner?", 0) == 0) urls.push_back(request.url);
+        return urls;
+    };
+    ASSERT_EQ(banner_requests().size(), 1u);
+    EXPECT_EQ(banner_requests().back(), "http://ads/v1/ads/banner?format=banner&kw=game&lang=fr");
+    scene().xmlReader.ValueChangeCheck(3);
+    Frames(2);
+    ASSERT_EQ(banner_requests().size(), 2u);
+    EXPECT_EQ(banner_requests().back(), "http://ads/v1/ads/banner?format=banner&kw=game&lang=de");
+    Frames(5);
+    EXPECT_EQ(banner_requests().size(), 2u) << "once per change";
+}
+
+TEST_F(HouseAdsForThePlayerTest, TheSharingAdTakesAScreenshotInAPuzzleAndGoesOnceSharingWasUsed) {
+    Start();
+    Settle();
+    TapLayer("consent", "accept");
+    OpenClassicPuzzle(0);
+    ASSERT_TRUE(scene().adsManager.interIsLoaded) << "the start loads one";
+    for (int i = 0; i < 8; ++i) scene().adsManager.showInter();
+    ASSERT_TRUE(Shown("interstitial"));
+    EXPECT_EQ(TapLayer("interstitial"), engine::ui::TapResult::Handled);
+    EXPECT_FALSE(Shown("interstitial"));
+    EXPECT_EQ(engine().device().take_capture_request(), std::optional<std::string>("Screen.png"));
+    Frames(1);
+    EXPECT_EQ(prefs().get_int("HouseAdsShared"), 1);
+    Frames(12);   // the reload passes ask again: the sharing ad is no news any more
+    EXPECT_FALSE(scene().adsManager.interIsLoaded);
+}
+
+}   // namespace
+}   // namespace emblem

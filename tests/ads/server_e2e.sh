@@ -78,6 +78,7 @@ expect() {   # file line
 settle 5
 frames 2
 ads
+requests
 tap AdsLayer.consent/accept
 frames 2
 ads
@@ -105,6 +106,8 @@ expect "$work/first.txt" "banner shown"
 expect "$work/first.txt" "rewarded showing"
 expect "$work/first.txt" "1"
 expect "$work/first.txt" "interstitial showing"
+# The game asks in its language (French on a first launch), and the French ads are the ones seen.
+expect "$work/first.txt" "GET $base/v1/ads/banner?format=banner&kw=game&lang=fr"
 
 # Second launch on the same store: the answer stands.
 "$emblem" --console --config "$work/online.json" --prefs "$work/prefs.sqlite" > "$work/second.txt" 2> "$work/second.err" <<'COMMANDS'
@@ -116,6 +119,14 @@ expect "$work/second.txt" "consent obtained form=hidden"
 
 curl -sf -H "Authorization: Bearer $(cat "$work/admin.key")" "$base/v1/admin/ads/report" > "$work/report.json" \
   || { echo "FAIL: no ads report"; failures=$((failures + 1)); }
+
+if ! node -e '
+  const ads = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).ads;
+  const seen = ads.filter((ad) => ad.impressions > 0).map((ad) => ad.language);
+  process.exit(seen.length > 0 && seen.every((language) => language === "fr") ? 0 : 1);' "$work/report.json"; then
+  echo "FAIL: the ads shown were not the French ones: $(cat "$work/report.json")"
+  failures=$((failures + 1))
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "--- first launch"; cat "$work/first.txt"

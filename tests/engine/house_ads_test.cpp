@@ -35,6 +35,7 @@ struct HouseAdsTest : ::testing::Test {
     engine::http::FakeBackend* service = nullptr;
     Node root{"Root"};
     int language = 1;
+    std::function<bool(const std::string&)> wanted, on_click;
 
     void SetUp() override {
         root.rect = {0, 0, 1080, 1920};
@@ -56,6 +57,8 @@ struct HouseAdsTest : ::testing::Test {
     void Install() {
         engine::ads::HouseAdsOptions options;
         options.language = [this] { return language; };
+        options.wanted = [this](const std::string& url) { return !wanted || wanted(url); };
+        options.on_click = [this](const std::string& url) { return on_click && on_click(url); };
         engine.set_ads(engine::ads::make_house_ads(engine, root, options));
     }
     engine::ads::Sdk& sdk() { return engine.ads(); }
@@ -118,7 +121,7 @@ TEST_F(HouseAdsTest, AnAdIsTheServicesAnswerAndItsPictureWhichIsDownloadedOnce) 
     EXPECT_EQ(sdk().state().interstitial, FullScreenState::Loaded);
     auto second = LoadInterstitial();
     ASSERT_TRUE(second);
-    EXPECT_EQ(RequestsTo("http://ads/v1/ads/inter?format=interstitial"), 2);
+    EXPECT_EQ(RequestsTo("http://ads/v1/ads/inter?format=interstitial&lang=en"), 2);
     EXPECT_EQ(RequestsTo("http://cdn/a.png"), 1);
     for (const auto& request : service->requests()) {
         if (request.url.rfind("http://ads/", 0) != 0) continue;
@@ -127,9 +130,21 @@ TEST_F(HouseAdsTest, AnAdIsTheServicesAnswerAndItsPictureWhichIsDownloadedOnce) 
     }
 }
 
-TEST_F(HouseAdsTest, RequestsAskForTheUnitAndTheKeywordsEncoded) {
+TEST_F(HouseAdsTest, RequestsAskForTheUnitTheKeywordsEncodedAndTheLanguageInUse) {
     sdk().load_rewarded("my unit/1", AdRequest{{"word game", ""}}, [](auto, MaybeError) {});
-    EXPECT_EQ(service->requests().back().url, "http://ads/v1/ads/my%20unit%2F1?format=rewarded&kw=word%20game");
+    EXPECT_EQ(service->requests().back().url, "http://ads/v1/ads/my%20unit%2F1?format=rewarded&kw=word%20game&lang=en");
+    const std::pair<int, const char*> languages[] = {{0, "fr"}, {2, "es"}, {3, "de"}, {4, "it"}, {5, "pt"}, {9, "fr"}};
+    for (const auto& [id, code] : languages) {
+        language = id;
+        sdk().load_interstitial("inter", AdRequest{}, [](auto, MaybeError) {});
+        EXPECT_EQ(service->requests().back().url,
+                  std::string("http://ads/v1/ads/inter?format=interstitial&lang=") + code);
+    }
+    // The banner asks in the language in use at each load.
+    language = 4;
+    auto banner = sdk().create_banner("strip", engine::ads::BannerSize::Standard, engine::ads::BannerPosition::Bottom);
+    banner->load(AdRequest{{"game"}});
+    EXPECT_EQ(service->requests().back().url, "http://ads/v1/ads/strip?format=banner&kw=game&lang=it");
 }
 
 TEST_F(HouseAdsTest, AFailedLoadSaysWhatWentWrongAndWhere) {
@@ -278,6 +293,37 @@ TEST_F(HouseAdsTest, APressOnAnAdOpensItsClickAddressAndIsReported) {
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"b1","event":"click"})"), events.end());
 }
 
+TEST_F(HouseAdsTest, TheGameTurnsDownAdsItHasNoUseForAndTakesTheClicksOfItsOwn) {
+    Serve("inter", FakeAnswer::reply(200, AdJson("mine")));
+    Serve("reward", FakeAnswer::reply(200, AdJson("mine")));
+    wanted = [](const std::string& url) { return url != "https://example.org/mine"; };
+    MaybeError error;
+    EXPECT_FALSE(LoadInterstitial(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 3);
+    EXPECT_NE(error->message.find("already has"), std::string::npos) << error->message;
+    EXPECT_EQ(RequestsTo("http://cdn/a.png"), 0) << "no picture for an ad turned down";
+    auto rewarded = LoadRewarded();
+    ASSERT_TRUE(rewarded) << "a rewarded ad is never turned down: it is the player's help";
+
+    wanted = nullptr;
+    std::vector<std::string> taken;
+    on_click = [&](const std::string& url) {
+        taken.push_back(url);
+        return true;
+    };
+    auto ad = LoadInterstitial();
+    ASSERT_TRUE(ad);
+    ad->show();
+    EXPECT_EQ(engine::ui::tap(*Layer("interstitial")), engine::ui::TapResult::Handled);
+    EXPECT_EQ(taken, std::vector<std::string>{"https://example.org/mine"});
+    EXPECT_TRUE(engine.device().take_opened_urls().empty());
+    EXPECT_FALSE(Shown("interstitial")) << "the game took the player elsewhere";
+    Frames(1);
+    const auto events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"mine","event":"click"})"), events.end());
+}
+
 TEST_F(HouseAdsTest, TheBannerShowsInTheBottomStripOnceLoadedAndKeepsItsAdWhenAReloadFails) {
     Serve("strip", FakeAnswer::reply(200, AdJson("b1")));
     auto banner = sdk().create_banner("strip", engine::ads::BannerSize::Standard, engine::ads::BannerPosition::Bottom);
@@ -398,19 +444,33 @@ TEST_F(ConsentTest, AnAnswerKeptOnTheDeviceStandsAtTheNextLaunch) {
     EXPECT_EQ(sdk().consent_status(), ConsentStatus::Obtained);
 }
 
-TEST_F(ConsentTest, TheFormFollowsTheGamesLanguageAndFallsBackToFrench) {
+TEST_F(ConsentTest, TheFormAndItsAnswersFollowTheGamesLanguageAndFallBackToFrench) {
     service->route_prefix(Method::Get, "http://ads/v1/consent?",
                           FakeAnswer::reply(200, R"({"status": "required", "form_available": true})"));
-    const std::pair<int, const char*> cases[] = {{0, "Publicités et vie privée"},
-                                                 {3, "Werbung und Datenschutz"},
-                                                 {5, "Anúncios e privacidade"},
-                                                 {42, "Publicités et vie privée"}};
+    struct Case {
+        int id;
+        const char *title, *accept, *decline, *not_personalised;
+    };
+    const Case cases[] = {
+        {0, "Publicités et vie privée", "Accepter", "Refuser", "ne sont pas personnalisées"},
+        {1, "Ads and your privacy", "Accept", "Decline", "not personalised"},
+        {2, "Anuncios y privacidad", "Aceptar", "Rechazar", "No están personalizados"},
+        {3, "Werbung und Datenschutz", "Zustimmen", "Ablehnen", "nicht personalisiert"},
+        {4, "Pubblicità e privacy", "Accetto", "Rifiuto", "Non sono personalizzate"},
+        {5, "Anúncios e privacidade", "Aceitar", "Recusar", "Não são personalizados"},
+        {42, "Publicités et vie privée", "Accepter", "Refuser", "ne sont pas personnalisées"},
+    };
     Update();
-    for (const auto& [id, title] : cases) {
-        language = id;
+    for (const Case& item : cases) {
+        language = item.id;
         LoadAndShowForm();
-        EXPECT_EQ(Layer("consent", "card")->find_child("title")->first_text()->text, title);
-        engine::ui::tap(*Layer("consent", "accept"));
+        const Node* card = Layer("consent", "card");
+        EXPECT_EQ(card->find_child("title")->first_text()->text, item.title);
+        EXPECT_NE(card->find_child("body")->first_text()->text.find(item.not_personalised), std::string::npos)
+            << item.id;
+        EXPECT_EQ(Layer("consent", "accept")->first_text()->text, item.accept);
+        EXPECT_EQ(Layer("consent", "decline")->first_text()->text, item.decline);
+        engine::ui::tap(*Layer("consent", "decline"));
     }
 }
 

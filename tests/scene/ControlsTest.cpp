@@ -180,14 +180,42 @@ TEST_F(ControlsTest, EachLanguageButtonChoosesItsLanguage) {
     }
 }
 
-TEST_F(ControlsTest, TheCreditsLinkOpensTheCreditsPage) {
-    Start();
-    TapPath("MainMenu/ButtonSettings");
-    TapPath("MainMenu/PanelSettings/Card/ButtonCredits");
-    engine().device().take_opened_urls();
-    EXPECT_EQ(TapPath("MainMenu/PanelCredits/Card/ButtonCreditsLink"), TapResult::Handled);
-    EXPECT_EQ(engine().device().take_opened_urls(), std::vector<std::string>{kCreditsUrl});
-    EXPECT_EQ(menu().where, 9);
+class CreditsLinkTest : public ControlsTest {
+protected:
+    void BeforeBuild() override { engine().settings().credits_url = credits_url; }
+    std::string credits_url;
+};
+
+TEST_F(CreditsLinkTest, TheLinkShowsOnlyForARealAddressAndOpensIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"https://example.org/emblem/credits", false},
+        {"http://www.example.com/", false},
+        {"ftp://games.test.fr/credits", false},
+        {"https://games.studio.fr/emblem", true},
+    };
+    for (const auto& [url, shown] : cases) {
+        SCOPED_TRACE(url);
+        credits_url = url;
+        Start();
+        TapPath("MainMenu/ButtonSettings");
+        TapPath("MainMenu/PanelSettings/Card/ButtonCredits");
+        EXPECT_EQ(menu().where, 9);
+        engine::ui::Node* card = scene().root().find_child("MainMenu")->find_child("PanelCredits")->find_child("Card");
+        engine::ui::Node* link = card->find_child("ButtonCreditsLink");
+        ASSERT_EQ(link != nullptr, shown);
+        Frames(1);
+        EXPECT_EQ(TextOf(card->find_child("Title")->ref()), "Crédits");
+        const std::string body = TextOf(scene().xmlReader.textcredits);
+        for (const char* credit : {"Simple Icons", "flag-icons", "Quicksand", "CC0"})
+            EXPECT_NE(body.find(credit), std::string::npos) << credit;
+        EXPECT_EQ(body.find("Emblem"), std::string::npos) << "no placeholder team";
+        if (!shown) continue;
+        engine().device().take_opened_urls();
+        EXPECT_EQ(TapPath("MainMenu/PanelCredits/Card/ButtonCreditsLink"), TapResult::Handled);
+        EXPECT_EQ(engine().device().take_opened_urls(), std::vector<std::string>{url});
+        EXPECT_EQ(TextOf(link->ref()), std::string(url).substr(8));
+    }
 }
 
 TEST_F(ControlsTest, TheScreenshotControlCapturesTheScreenAndHidesItself) {

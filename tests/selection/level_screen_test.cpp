@@ -39,6 +39,7 @@ protected:
     }
     void Refresh(Mode mode) { IsModes(mode) ? game().RefreshUIChoixNivModes() : game().RefreshUIChoixNivClass(); }
     std::string Locked(int missing) {
+        if (missing == 1) return "Trouvez 1 logo de plus";   // the game's French, in the singular
         return scene().xmlReader.trouvez + std::to_string(missing) + scene().xmlReader.countNiv;
     }
     static std::size_t At(int i) { return static_cast<std::size_t>(i); }

@@ -1,4 +1,5 @@
 // The wire contract, against the real server on each store.
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -296,6 +297,56 @@ TEST_P(ContractTest, HouseAdsAreServedAndTheirEventsCounted) {
     EXPECT_EQ(ad.at("impressions"), 2);
     EXPECT_EQ(ad.at("clicks"), 1);
     EXPECT_EQ(ad.at("rewards"), 1);
+}
+
+TEST_P(ContractTest, AnAdOfThePlayersLanguageWinsOverOneInNoLanguage) {
+    auto& server = start();
+    auto client = server.client();
+    auto add = [&](const std::string& unit, const std::string& language) {
+        std::string body = R"({"unit": ")" + unit + R"(", "format": "banner", "image_url": "https://example.org/)" +
+                           unit + language + R"(.png", "click_url": "https://example.org/")";
+        if (!language.empty()) body += R"(, "language": ")" + language + R"(")";
+        const auto added = admin_call(client, "POST", "/v1/admin/ads", body + "}");
+        EXPECT_EQ(added.status, 200) << added.body;
+    };
+    add("both", "");
+    add("both", "fr");
+    add("both", "de");
+    add("plain", "");
+    add("foreign", "it");
+    auto picture = [&](const std::string& target) -> std::string {
+        const auto answer = call(client, "GET", target);
+        if (answer.status != 200) return std::to_string(answer.status);
+        return json::value_to<std::string>(body_of(answer).at("image_url")).substr(20);
+    };
+    struct Case {
+        const char* target;
+        const char* picture;   // the answer's picture, or its status
+    } cases[] = {
+        {"/v1/ads/both?format=banner&lang=fr", "bothfr.png"},
+        {"/v1/ads/both?format=banner&kw=game&lang=de", "bothde.png"},
+        {"/v1/ads/both?format=banner&lang=pt", "both.png"},   // none in Portuguese: the one in no language
+        {"/v1/ads/both?format=banner", "both.png"},           // an older game sends no language
+        {"/v1/ads/plain?format=banner&lang=es", "plain.png"},
+        {"/v1/ads/foreign?format=banner&lang=fr", "204"},   // only an Italian ad: nothing for French
+        {"/v1/ads/foreign?format=banner", "foreignit.png"},
+        {"/v1/ads/both?format=banner&lang=FR", "400"},
+        {"/v1/ads/both?format=banner&lang=fr%27", "400"},
+    };
+    // The pick among equals is random: ask a few times, the answer must never change.
+    for (const Case& item : cases)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(picture(item.target), item.picture) << item.target;
+
+    expect_error(admin_call(client, "POST", "/v1/admin/ads",
+                            R"({"unit": "u", "format": "banner", "image_url": "https://a/b.png",)"
+                            R"( "click_url": "https://a/", "language": "French"})"),
+                 400, "bad_request");
+    const auto report = body_of(admin_call(client, "GET", "/v1/admin/ads/report"));
+    std::vector<std::string> languages;
+    for (const auto& ad : report.at("ads").as_array())
+        languages.push_back(json::value_to<std::string>(ad.at("language")));
+    std::sort(languages.begin(), languages.end());
+    EXPECT_EQ(languages, (std::vector<std::string>{"", "", "de", "fr", "it"}));
 }
 
 TEST_P(ContractTest, ConsentSaysWhetherAChoiceIsNeeded) {

@@ -57,11 +57,29 @@ TEST_F(GameLanguageFileTest, BlanksAreOnlyWhereTheTextsAreJoined) {
             EXPECT_EQ(value.find("  "), std::string::npos);
             EXPECT_EQ(value.find("\n "), std::string::npos);
             EXPECT_EQ(value.find('\t'), std::string::npos);
-            EXPECT_EQ(value.front() == ' ', key == "countNiv");
-            EXPECT_EQ(value.back() == ' ', key == "trouvez");
+            EXPECT_EQ(value.front() == ' ', key == "countNiv" || key == "countNivUn");
+            EXPECT_EQ(value.back() == ' ', key == "trouvez" || key == "trouvezUn");
             EXPECT_EQ(value.find('\n') != std::string::npos, key == "credits");
         }
     }
+}
+
+// The texts after the twenty keys (plural forms, captions, screen-reader lines) exist in every
+// language, or a count would read in French in a German game.
+TEST_F(GameLanguageFileTest, EveryLanguageHasTheSameTextsBeyondTheTwentyKeys) {
+    ASSERT_EQ(languages.size(), 6u);
+    auto extras = [](const LanguageEntries& entries) {
+        std::vector<std::string> names;
+        for (const auto& entry : entries)
+            if (std::find(kLanguageKeys.begin(), kLanguageKeys.end(), entry.first) == kLanguageKeys.end())
+                names.push_back(entry.first);
+        return names;
+    };
+    const std::vector<std::string> french = extras(languages[0]);
+    for (const char* needed : {"singulier", "joueursUn", "joueursPlusieurs", "countUn", "countPlusieurs", "trouvezUn",
+                               "countNivUn", "titreCredits"})
+        EXPECT_NE(std::find(french.begin(), french.end(), needed), french.end()) << needed;
+    for (std::size_t id = 1; id < languages.size(); ++id) EXPECT_EQ(extras(languages[id]), french) << id;
 }
 
 TEST_F(GameLanguageFileTest, LabelsFitTheirButtons) {

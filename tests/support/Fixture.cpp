@@ -174,6 +174,7 @@ void SceneTest::Start(std::unique_ptr<engine::Prefs> prefs) {
     engine_ = std::make_unique<engine::Engine>(prefs ? std::move(prefs) : std::make_unique<engine::MemoryPrefs>());
     engine_->device().seed_random(7);
     engine_->device().set_data_folder(temp_.path() / "user");
+    BeforeBuild();
     SceneOptions options;
     options.catalogue = catalogue_.file;
     options.language_file = std::filesystem::path(EMBLEM_DATA_DIR) / "languages.xml";

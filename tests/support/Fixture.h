@@ -72,6 +72,8 @@ protected:
     void Stop();
     /// Runs between building the scene and starting it (a test installs its services here).
     virtual void BeforeStart() {}
+    /// Runs before the scene is built, once the engine exists (a test sets its settings here).
+    virtual void BeforeBuild() {}
     /// Runs `count` frames of virtual time.
     void Frames(int count);
     /// Presses and releases the back key during the next frame (runs that frame).

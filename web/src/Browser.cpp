@@ -40,6 +40,8 @@ EM_JS(char*, js_page_origin, (), {
 
 EM_JS(void, js_offer_download, (const char* file, const char* name), {
     const bytes = FS.readFile(UTF8ToString(file));
+    // The page shares the picture where the browser can (page.js), else it is downloaded.
+    if (Module.offerPicture && Module.offerPicture(bytes, UTF8ToString(name))) return;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
     link.download = UTF8ToString(name);

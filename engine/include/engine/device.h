@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace engine {
 
 class Device {
@@ -46,6 +48,17 @@ public:
     /// The capture asked for, if any, and forgets it (the drawing back end takes it).
     std::optional<std::string> take_capture_request();
 
+    /// Where the player keeps pictures; set (window mode) so that every capture is also kept
+    /// there under a name of its own. Empty: captures stay in the data folder only.
+    void set_pictures_folder(std::filesystem::path folder) { pictures_folder_ = std::move(folder); }
+    const std::filesystem::path& pictures_folder() const { return pictures_folder_; }
+    /// Copies a capture just written into the pictures folder as "Emblem DATE TIME.png" (never
+    /// over an earlier one) and remembers the copy for take_kept_capture. Does nothing without
+    /// a pictures folder.
+    Status keep_capture(const std::filesystem::path& written);
+    /// The copy keep_capture made since the previous call, if any (the scene says where it is).
+    std::optional<std::filesystem::path> take_kept_capture();
+
     /// The game's own data folder (where captures go).
     void set_data_folder(std::filesystem::path folder) { data_folder_ = std::move(folder); }
     const std::filesystem::path& data_folder() const { return data_folder_; }
@@ -63,6 +76,8 @@ private:
     std::function<void(const std::string&)> url_opener_;
     std::optional<std::string> capture_request_;
     std::filesystem::path data_folder_;
+    std::filesystem::path pictures_folder_;
+    std::optional<std::filesystem::path> kept_capture_;
     std::string device_id_;
 };
 

@@ -19,6 +19,7 @@
 // kConsentChoiceKey, so the form does not come back once answered.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/ads.h"
 #include "engine/ui.h"
@@ -53,6 +54,14 @@ struct HouseAdsOptions {
     /// 0 French, 1 English, 2 Spanish, 3 German, 4 Italian, 5 Portuguese (others: French).
     std::function<int()> language;
     HouseAdsLook look;
+    /// Whether an ad that came is worth showing to this player, from its click address (an ad
+    /// for something the player already has is not); false: the load fails as "no ad" would.
+    /// Rewarded ads are never asked about: the reward must stay within reach. None: every ad.
+    std::function<bool(const std::string& click_url)> wanted;
+    /// A tap on an ad: true when the game takes the player there itself (the SDK then opens no
+    /// address and closes a full-screen ad); false or none: the click address is opened. A
+    /// rewarded ad's tap always opens its address.
+    std::function<bool(const std::string& click_url)> on_click;
 };
 
 /// Makes the SDK and builds its layer as the last child of `root` (the canvas). The SDK reads

@@ -23,6 +23,9 @@ struct ServiceSettings {
     std::string ad_keyword = "game";
     std::string consent_test_device;          // 32 upper-case hexadecimal characters, or empty
     std::string consent_geography = "auto";   // "eea", "other" or "auto"
+    /// The operator's page about the game and who made it, linked from the credits panel;
+    /// empty: the panel shows no link.
+    std::string credits_url;
 };
 
 }   // namespace engine

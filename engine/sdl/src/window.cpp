@@ -268,6 +268,8 @@ void Window::draw_frame() {
         const std::filesystem::path file = engine_.device().data_folder() / *request;
         if (Status saved = renderer_->save_png(file); !saved)
             engine_.log().warning("screen capture failed: " + saved.error());
+        else if (Status kept = engine_.device().keep_capture(file); !kept)
+            engine_.log().warning("screen capture not kept in the pictures folder: " + kept.error());
     }
     if (drew) {
         renderer_->present();

@@ -87,7 +87,7 @@ void Core::load_full_screen(Format format, const std::string& unit, const AdRequ
     Fetch fetch;
     fetch.format = format;
     fetch.unit = unit;
-    fetch.address = ad_url(engine_.settings().ads_url, unit, format, request.keywords);
+    fetch.address = ad_url(engine_.settings().ads_url, unit, format, request.keywords, language_code());
     fetch.transfer = engine_.http().start(service_get(fetch.address));
     fetch.done = std::move(done);
     fetches_.push_back(std::move(fetch));
@@ -110,6 +110,9 @@ void Core::advance(Fetch& fetch, std::vector<std::function<void()>>& finished) {
         auto creative = parse_ad(transfer.text(), fetch.format);
         if (!creative) return fail({kInternalError, "the answer to " + what + " is not an ad: " + creative.error()});
         fetch.creative = creative.release();
+        if (fetch.format != Format::Rewarded && options_.wanted && !options_.wanted(fetch.creative.click_url))
+            return fail({kNoFill, "no ad to show: the ad " + fetch.creative.id_text + " of " + what +
+                                      " is for something the player already has"});
         // A picture is downloaded once; every later ad that shows it takes it from the sprites.
         if (auto known = pictures_.find(fetch.creative.image_url); known != pictures_.end())
             return succeed(known->second);
@@ -198,6 +201,8 @@ State Core::state() const {
     return state;
 }
 
+const char* Core::language_code() const { return consent_texts(options_.language ? options_.language() : 0).code; }
+
 // Banner.
 
 void Core::load_banner(std::uint64_t id, const AdRequest& request) {
@@ -206,7 +211,8 @@ void Core::load_banner(std::uint64_t id, const AdRequest& request) {
     std::erase_if(fetches_, [id](const Fetch& fetch) { return fetch.banner == id; });
     Fetch fetch;
     fetch.unit = banner_->unit;
-    fetch.address = ad_url(engine_.settings().ads_url, banner_->unit, Format::Banner, request.keywords);
+    fetch.address =
+        ad_url(engine_.settings().ads_url, banner_->unit, Format::Banner, request.keywords, language_code());
     fetch.transfer = engine_.http().start(service_get(fetch.address));
     fetch.banner = id;
     fetch.done = [this, id](std::optional<Loaded> loaded, MaybeError error) {
@@ -292,9 +298,15 @@ void Core::close_full_screen() {
 }
 
 void Core::click(const Loaded& ad) {
+    report(ad.creative, "click");
+    // A rewarded ad is the player's help: a tap never takes the player away from it.
+    if (ad.format != Format::Rewarded && options_.on_click && options_.on_click(ad.creative.click_url)) {
+        // The game takes the player to what the ad is about: a full-screen ad is done.
+        if (showing_ && &showing_->record->ad == &ad) close_full_screen();
+        return;
+    }
     // Only web addresses get this far (parse_ad refuses any other).
     engine_.device().open_url(ad.creative.click_url);
-    report(ad.creative, "click");
 }
 
 // Consent.
@@ -337,7 +349,7 @@ void Core::show_consent_form(std::function<void(MaybeError)> on_dismissed) {
     }
     on_consent_dismissed_ = std::move(on_dismissed);
     const ConsentTexts& texts = consent_texts(options_.language ? options_.language() : 0);
-    layer_.show_consent(texts.title, texts.body);
+    layer_.show_consent(texts);
 }
 
 void Core::answer_consent(int choice) {

@@ -104,6 +104,8 @@ private:
     void close_full_screen();
     void click(const Loaded& ad);
     void answer_consent(int choice);
+    /// The code of the game's language in use, sent with every ad request.
+    const char* language_code() const;
     bool banner_shown() const { return banner_ && banner_->ad && !banner_->hidden; }
     bool consent_shown() const { return static_cast<bool>(on_consent_dismissed_); }
     void show_banner_if_ready();

@@ -107,12 +107,11 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
     add_label(card, "body", {60, 180, kCardWidth - 120, 440}, "", look.text, 44, ui::Text::Weight::Regular, true);
     const float button_width = (kCardWidth - 120 - 60) / 2, button_top = top + kCardHeight - 60 - 160;
     Node& decline_button = add_box(form, "decline", {left + 60, button_top, button_width, 160}, look.neutral, 40);
-    add_label(decline_button, "Label", {0, 0, button_width, 160}, kDecline, look.text, 56, ui::Text::Weight::Bold);
+    add_label(decline_button, "Label", {0, 0, button_width, 160}, "", look.text, 56, ui::Text::Weight::Bold);
     on_tap(decline_button, actions.decline);
     Node& accept_button =
         add_box(form, "accept", {left + 60 + button_width + 60, button_top, button_width, 160}, look.accent, 40);
-    add_label(accept_button, "Label", {0, 0, button_width, 160}, kAccept, look.text_on_dark, 56,
-              ui::Text::Weight::Bold);
+    add_label(accept_button, "Label", {0, 0, button_width, 160}, "", look.text_on_dark, 56, ui::Text::Weight::Bold);
     on_tap(accept_button, actions.accept);
     consent = form.ref();
 }
@@ -152,11 +151,16 @@ void Layer::hide_full_screen() {
     }
 }
 
-void Layer::show_consent(const std::string& title, const std::string& body) {
+void Layer::show_consent(const ConsentTexts& texts) {
     if (!consent) return;
     if (Node* card = consent->find_child("card")) {
-        if (Node* node = card->find_child("title")) node->text->text = title;
-        if (Node* node = card->find_child("body")) node->text->text = body;
+        if (Node* node = card->find_child("title")) node->text->text = texts.title;
+        if (Node* node = card->find_child("body")) node->text->text = texts.body;
+    }
+    // The answers are written in the player's language too.
+    for (const auto& [name, label] : {std::pair{"accept", texts.accept}, std::pair{"decline", texts.decline}}) {
+        Node* button = consent->find_child(name);
+        if (ui::Text* text = button ? button->first_text() : nullptr) text->text = label;
     }
     consent->active = true;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/house_ads.h"
 #include "engine/ui.h"
+#include "house_ads/texts.h"
 
 namespace engine::ads::house {
 
@@ -35,7 +36,8 @@ struct Layer {
     void show_close(const ui::NodeRef& overlay);
     void set_countdown(const std::string& text);
     void hide_full_screen();
-    void show_consent(const std::string& title, const std::string& body);
+    /// Shows the form written in one language: title, body and both answers.
+    void show_consent(const ConsentTexts& texts);
     void hide_consent();
 };
 

@@ -87,12 +87,12 @@ std::string consent_url(const std::string& base, DebugGeography geography, const
 }
 
 std::string ad_url(const std::string& base, const std::string& unit, Format format,
-                   const std::vector<std::string>& keywords) {
+                   const std::vector<std::string>& keywords, std::string_view language) {
     std::string url = base + "/v1/ads/" + percent_encode(unit) + "?format=" + format_name(format);
     for (const std::string& keyword : keywords) {
         if (!keyword.empty()) url += "&kw=" + percent_encode(keyword);
     }
-    return url;
+    return url + "&lang=" + percent_encode(language);
 }
 
 std::string events_url(const std::string& base) { return base + "/v1/ads/events"; }

@@ -33,8 +33,9 @@ std::string percent_encode(std::string_view text);
 bool is_web_address(std::string_view url);
 
 std::string consent_url(const std::string& base, DebugGeography geography, const std::vector<std::string>& devices);
+/// The ad request; `language` is the code of the game's language in use ("fr", "en", ...).
 std::string ad_url(const std::string& base, const std::string& unit, Format format,
-                   const std::vector<std::string>& keywords);
+                   const std::vector<std::string>& keywords, std::string_view language);
 std::string events_url(const std::string& base);
 /// {"ad_id": A, "event": EVENT}
 std::string event_body(const Creative& ad, std::string_view event);
