@@ -33,7 +33,13 @@ Request request_of(ParsedRequest&& message, std::string client_address) {
     request.body = std::move(message.body());
     request.authorization = std::string(message[http::field::authorization]);
     request.origin = std::string(message[http::field::origin]);
-    request.forwarded_for = std::string(message["X-Forwarded-For"]);
+    // NOTE: a proxy may add its own header line rather than extend the client's: the lines
+    // make one list, in order, and the last entry is the one the nearest proxy wrote.
+    const auto [first, last] = message.equal_range("X-Forwarded-For");
+    for (auto field = first; field != last; ++field) {
+        if (field != first) request.forwarded_for += ", ";
+        request.forwarded_for += field->value();
+    }
     request.client_address = std::move(client_address);
     return request;
 }

@@ -1,61 +1,16 @@
 // Bad input on the socket and in the routes: a 4xx answer or a closed connection, never a
 // crash, a write, or a hang of the other clients.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "raw_socket.h"
 #include "store_fixture.h"
 
 namespace emblem::server::testing {
 namespace {
 namespace json = boost::json;
-
-// A raw TCP connection, to send what no HTTP client would.
-class RawSocket {
-public:
-    explicit RawSocket(int port) {
-        descriptor_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawSocket() { ::close(descriptor_); }
-    bool connected() const { return connected_; }
-    void send(const std::string& bytes) { (void)::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything the server sends until it closes or `timeout` passes; `closed` tells which.
-    std::string receive(std::chrono::milliseconds timeout, bool* closed = nullptr) {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        if (closed) *closed = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd poll_entry{descriptor_, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (::poll(&poll_entry, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
-            char buffer[4096];
-            const auto count = ::recv(descriptor_, buffer, sizeof buffer, 0);
-            if (count <= 0) {
-                if (closed) *closed = true;
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-        return text;
-    }
-
-private:
-    int descriptor_ = -1;
-    bool connected_ = false;
-};
 
 class BadInputTest : public ::testing::Test {
 protected:
