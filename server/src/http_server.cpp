@@ -84,6 +84,7 @@ private:
         if (error) return on_read_error(error);
         busy_ = true;
         auto& header = parser_->get();
+        if (auto refusal = framing_refusal(header)) return answer_and_close(std::move(*refusal));
         const auto length = parser_->content_length();
         if (length && *length > kMaxBodyBytes)
             return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));

@@ -69,6 +69,55 @@ TEST_F(BadInputTest, GarbageOnTheSocketIsAnsweredWith400OrClosed) {
     expect_alive_and_unchanged();
 }
 
+// A body whose length cannot be known for sure must not be read as no body: what follows would
+// run as a request of its own, unseen by whatever proxy passed the first. (A GET carried a hidden
+// increment that way.) RFC 9112: in a request, a last coding other than chunked is answered 400
+// and the connection closed; a coding the server does not know, before chunked, 501.
+TEST_F(BadInputTest, ARequestWhoseBodyLengthIsUncertainIsRefusedAndTheConnectionClosed) {
+    auto& server = start();
+    const std::string hidden = "POST /v1/counters/A/B/increment HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+    const std::string chunk = std::to_string(hidden.size()) + "\r\n" + hidden + "\r\n0\r\n\r\n";
+    struct Case {
+        const char* head;   // the request line and its fields, without the blank line
+        std::string body;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: identity", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked, identity", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding:", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked;x=1", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 3", "abc" + hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked, chunked", chunk, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.0\r\nTransfer-Encoding: chunked", chunk, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip, chunked", chunk, "HTTP/1.1 501"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked", chunk, "HTTP/1.1 501"},
+    };
+    for (const auto& item : cases) {
+        RawSocket socket(server.port());
+        ASSERT_TRUE(socket.connected());
+        socket.send(std::string(item.head) + "\r\nHost: x\r\n\r\n" + item.body);
+        bool closed = false;
+        const std::string answer = socket.receive(std::chrono::seconds(5), &closed);
+        EXPECT_TRUE(answer.starts_with(item.status)) << item.head << "\n" << answer;
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << item.head << ": a second answer\n" << answer;
+        EXPECT_TRUE(closed) << item.head;
+    }
+    // A chunked body, the one coding a request may have, is still read.
+    RawSocket socket(server.port());
+    socket.send(
+        "POST /v1/counters/A/B/increment HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n"
+        "2\r\n{}\r\n0\r\n\r\n");
+    const std::string answer = socket.receive_answer(std::chrono::seconds(5));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_NE(answer.find("\"value\":6"), std::string::npos) << answer;
+    auto client = server.client();
+    admin_call(client, "PUT", "/v1/admin/counters/A/B", R"({"value": 5})");
+    expect_alive_and_unchanged();
+}
+
 TEST_F(BadInputTest, HugeHeadersAndBodiesAreRefusedBeforeTheyArrive) {
     auto& server = start();
     {
