@@ -41,11 +41,10 @@ public:
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
     }
 
-    /// Closes the connection if it waits for a request (called on the stop, from any thread).
+    /// Closes the connection if it waits for a request (called on the stop, from any thread,
+    /// never under the sessions' lock).
     void close_if_idle() {
-        auto self = weak_from_this().lock();
-        if (!self) return;   // going away already
-        net::post(stream_.get_executor(), [self] {
+        net::post(stream_.get_executor(), [self = shared_from_this()] {
             if (!self->busy_) self->stream_.socket().close();
         });
     }
@@ -321,10 +320,18 @@ void HttpServer::begin_stop() {
     acceptor_->close(ignored);
     signals_->cancel(ignored);
     accept_timer_->cancel();
+    std::vector<std::shared_ptr<Session>> open;
     {
         std::lock_guard lock(sessions_mutex_);
-        for (Session* session : sessions_) session->close_if_idle();
+        open.reserve(sessions_.size());
+        // A session whose last hold has gone waits in its destructor for this lock: skip it.
+        for (Session* session : sessions_)
+            if (auto held = session->weak_from_this().lock()) open.push_back(std::move(held));
     }
+    // NOTE: outside the lock. The last hold on a session may go here, and its destructor takes
+    // the lock: under it, the stop hung on itself.
+    for (auto& session : open) session->close_if_idle();
+    open.clear();
     watch_stop(std::chrono::steady_clock::now() + std::chrono::seconds(settings_.shutdown_grace_seconds));
 }
 
