@@ -28,9 +28,9 @@ int AddressLimiter::take(const std::string& address, Clock::time_point now) {
         // flood of fresh addresses (emptying the shard used to hand it a full burst again).
         while (shard.buckets.size() >= per_shard_) {
             const auto first = shard.by_full_time.begin();
-            const std::string* key = first->second;
+            const auto forgotten = shard.buckets.find(*first->second);
             shard.by_full_time.erase(first);
-            shard.buckets.erase(*key);
+            shard.buckets.erase(forgotten);
         }
         found = shard.buckets.try_emplace(address, Bucket{burst, now, {}}).first;
     } else {
