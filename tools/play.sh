@@ -45,6 +45,16 @@ server_pid=
 stop_server() {
   if [ -n "$server_pid" ]; then
     kill -TERM "$server_pid" 2>/dev/null || true
+    # It answers what is under way within its grace period (10 s); a server still there well
+    # after that is stuck, and the game's exit does not wait for it for ever.
+    for _ in $(seq 150); do
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$server_pid" 2>/dev/null; then
+      echo "play: the local server did not stop within 15 s; killing it (log: $state/server.log)" >&2
+      kill -KILL "$server_pid" 2>/dev/null || true
+    fi
     wait "$server_pid" 2>/dev/null || true
   fi
 }

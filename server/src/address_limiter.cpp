@@ -6,33 +6,56 @@
 
 namespace emblem::server {
 
-int AddressLimiter::take(const std::string& address, std::chrono::steady_clock::time_point now) {
+AddressLimiter::AddressLimiter(AddressLimit limit, std::size_t capacity)
+    : limit_(limit), per_shard_(std::max<std::size_t>(1, capacity / kShards)) {}
+
+AddressLimiter::Clock::time_point AddressLimiter::full_time(const Bucket& bucket) const {
+    const double burst = std::max(1.0, limit_.burst);
+    // Capped at about 30 years, so that a tiny rate cannot overflow the clock.
+    const double seconds = std::min(1e9, (burst - bucket.tokens) / limit_.per_second);
+    return bucket.updated + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int AddressLimiter::take(const std::string& address, Clock::time_point now) {
     if (!enabled()) return 0;
     const double burst = std::max(1.0, limit_.burst);
     Shard& shard = shards_[std::hash<std::string>{}(address) % kShards];
     std::lock_guard lock(shard.mutex);
-    auto refill = [&](Bucket& bucket) {
-        const double seconds = std::chrono::duration<double>(now - bucket.updated).count();
-        bucket.tokens = std::min(burst, bucket.tokens + seconds * limit_.per_second);
-        bucket.updated = now;
-    };
-    if (shard.buckets.size() >= kMaxPerShard && !shard.buckets.count(address)) {
-        // Full buckets carry no state: forget them. If every bucket is busy (a flood from many
-        // addresses), forget them all rather than grow without bound.
-        for (auto item = shard.buckets.begin(); item != shard.buckets.end();) {
-            refill(item->second);
-            item = item->second.tokens >= burst ? shard.buckets.erase(item) : std::next(item);
+    auto found = shard.buckets.find(address);
+    if (found == shard.buckets.end()) {
+        // NOTE: when the shard is full, the bucket forgotten is the one that would be full
+        // first: one already full carries no state, and a bucket that ran dry outlives any
+        // flood of fresh addresses (emptying the shard used to hand it a full burst again).
+        while (shard.buckets.size() >= per_shard_) {
+            const auto first = shard.by_full_time.begin();
+            const auto forgotten = shard.buckets.find(*first->second);
+            shard.by_full_time.erase(first);
+            shard.buckets.erase(forgotten);
         }
-        if (shard.buckets.size() >= kMaxPerShard) shard.buckets.clear();
+        found = shard.buckets.try_emplace(address, Bucket{burst, now, {}}).first;
+    } else {
+        Bucket& bucket = found->second;
+        const double seconds = std::chrono::duration<double>(now - bucket.updated).count();
+        bucket.tokens = std::min(burst, bucket.tokens + std::max(0.0, seconds) * limit_.per_second);
+        bucket.updated = std::max(bucket.updated, now);
+        shard.by_full_time.erase(bucket.position);
     }
-    auto [found, inserted] = shard.buckets.try_emplace(address, Bucket{burst, now});
     Bucket& bucket = found->second;
-    if (!inserted) refill(bucket);
-    if (bucket.tokens >= 1) {
-        bucket.tokens -= 1;
-        return 0;
+    int wait = 0;
+    if (bucket.tokens >= 1) bucket.tokens -= 1;
+    else wait = static_cast<int>(std::clamp(std::ceil((1 - bucket.tokens) / limit_.per_second), 1.0, 1e9));
+    // The map's keys stay where they are while their element lives.
+    bucket.position = shard.by_full_time.emplace(full_time(bucket), &found->first);
+    return wait;
+}
+
+std::size_t AddressLimiter::size() {
+    std::size_t total = 0;
+    for (auto& shard : shards_) {
+        std::lock_guard lock(shard.mutex);
+        total += shard.buckets.size();
     }
-    return std::max(1, static_cast<int>(std::ceil((1 - bucket.tokens) / limit_.per_second)));
+    return total;
 }
 
 }   // namespace emblem::server

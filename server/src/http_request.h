@@ -2,6 +2,7 @@
 // What the routes see of a request that Beast has parsed, and the limits it is parsed with.
 // The sessions and the fuzzing of the routes build their requests the same way.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <boost/beast/http.hpp>
@@ -18,6 +19,10 @@ using RequestParser = boost::beast::http::request_parser<boost::beast::http::str
 
 /// Sets the server's limits on a parser: the head and the body (see kMaxBodyBytes).
 void limit_parser(RequestParser& parser);
+/// The answer that refuses a request head whose body's length cannot be known for sure (a
+/// Transfer-Encoding other than chunked alone, or one in an HTTP/1.0 request); nullopt when
+/// the parser may read its body. The connection closes after the answer.
+std::optional<Response> framing_refusal(const RequestParser::value_type::header_type& header);
 /// The routes' view of a parsed request that came from `client_address`.
 Request request_of(ParsedRequest&& message, std::string client_address);
 

@@ -16,18 +16,28 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 
+namespace {
+
+/// The peer's address as the limits and the log name it ("" when the peer is gone already).
+std::string peer_address(const tcp::socket& socket) {
+    boost::system::error_code error;
+    const auto peer = socket.remote_endpoint(error);
+    if (error) return {};
+    const auto address = peer.address();
+    return address.is_v6() && address.to_v6().is_v4_mapped()
+               ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
+               : address.to_string();
+}
+
+std::int64_t steady_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+}   // namespace
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer& server, Metrics& metrics)
-        : stream_(std::move(socket)), server_(server), metrics_(metrics) {
+    Session(tcp::socket socket, std::string address, HttpServer& server, Metrics& metrics)
+        : stream_(std::move(socket)), server_(server), metrics_(metrics), address_(std::move(address)) {
         boost::system::error_code error;
-        const auto peer = stream_.socket().remote_endpoint(error);
-        if (!error) {
-            const auto address = peer.address();
-            address_ = address.is_v6() && address.to_v6().is_v4_mapped()
-                           ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
-                           : address.to_string();
-        }
         stream_.socket().set_option(tcp::no_delay(true), error);
     }
     ~Session() {
@@ -41,14 +51,22 @@ public:
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
     }
 
-    /// Closes the connection if it waits for a request (called on the stop, from any thread).
+    /// Closes the connection if it waits for a request (called on the stop, from any thread,
+    /// never under the sessions' lock).
     void close_if_idle() {
-        auto self = weak_from_this().lock();
-        if (!self) return;   // going away already
-        net::post(stream_.get_executor(), [self] {
+        net::post(stream_.get_executor(), [self = shared_from_this()] {
             if (!self->busy_) self->stream_.socket().close();
+            else self->closing_ = false;   // a request came first: it stays
         });
     }
+
+    // What the cap per address looks at, from the accepting thread under the sessions' lock.
+    const std::string& address() const { return address_; }
+    bool idle() const { return !busy_; }
+    std::int64_t idle_since() const { return idle_since_; }
+    /// Whether a close was asked for already; marks it asked for.
+    bool ask_to_close() { return closing_.exchange(true); }
+    bool closing() const { return closing_; }
 
 private:
     // Between requests the connection may stay open for the idle time; once a request has
@@ -84,6 +102,7 @@ private:
         if (error) return on_read_error(error);
         busy_ = true;
         auto& header = parser_->get();
+        if (auto refusal = framing_refusal(header)) return answer_and_close(std::move(*refusal));
         const auto length = parser_->content_length();
         if (length && *length > kMaxBodyBytes)
             return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
@@ -149,6 +168,7 @@ private:
         http::async_write(stream_, *owned,
                           [self = shared_from_this(), owned, keep_alive](beast::error_code error, std::size_t) {
                               if (error || !keep_alive) return self->close();
+                              self->idle_since_ = steady_ticks();
                               self->busy_ = false;
                               self->wait_for_request();
                           });
@@ -192,10 +212,13 @@ private:
     Metrics& metrics_;
     beast::flat_buffer buffer_;   // bounded by the parser's header and body limits
     std::optional<RequestParser> parser_;
-    std::string address_;
+    const std::string address_;
     bool keep_alive_ = true;
     bool head_ = false;
-    bool busy_ = false;
+    // Written on the connection's own thread; read also by the stop and the accepting thread.
+    std::atomic<bool> busy_{false};
+    std::atomic<std::int64_t> idle_since_{steady_ticks()};
+    std::atomic<bool> closing_{false};   // its close was asked for, to make room for another
     unsigned version_ = 11;
 };
 
@@ -263,11 +286,44 @@ engine::Result<tcp::endpoint> HttpServer::listen(const std::string& address) {
 void HttpServer::session_started(Session* session) {
     std::lock_guard lock(sessions_mutex_);
     sessions_.insert(session);
+    sessions_by_address_[session->address()].insert(session);
 }
 
 void HttpServer::session_ended(Session* session) {
     std::lock_guard lock(sessions_mutex_);
     sessions_.erase(session);
+    if (const auto found = sessions_by_address_.find(session->address()); found != sessions_by_address_.end()) {
+        found->second.erase(session);
+        if (found->second.empty()) sessions_by_address_.erase(found);
+    }
+}
+
+HttpServer::Room HttpServer::make_room_for(const std::string& address) {
+    // A trusted proxy carries many clients: their own addresses are limited per request.
+    const auto& proxies = settings_.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), address) != proxies.end()) return Room::Free;
+    std::shared_ptr<Session> oldest_idle;
+    {
+        std::lock_guard lock(sessions_mutex_);
+        const auto found = sessions_by_address_.find(address);
+        if (found == sessions_by_address_.end()) return Room::Free;
+        std::size_t open = 0;
+        Session* candidate = nullptr;
+        for (Session* session : found->second) {
+            // Those going away, or asked to, make room already.
+            if (session->closing() || session->weak_from_this().expired()) continue;
+            ++open;
+            if (session->idle() && (!candidate || session->idle_since() < candidate->idle_since())) candidate = session;
+        }
+        if (open < static_cast<std::size_t>(settings_.max_connections_per_address)) return Room::Free;
+        if (!candidate) return Room::None;   // every one of them is busy with a request
+        oldest_idle = candidate->weak_from_this().lock();
+        if (!oldest_idle) return Room::Free;
+        oldest_idle->ask_to_close();
+    }
+    // NOTE: outside the lock, as on the stop: the last hold on the session may go here.
+    oldest_idle->close_if_idle();
+    return Room::InPlaceOfIdle;
 }
 
 void HttpServer::accept() {
@@ -276,12 +332,17 @@ void HttpServer::accept() {
         if (error == net::error::operation_aborted || !acceptor_->is_open()) return;
         if (!error) {
             out_of_descriptors_ = false;
-            if (metrics_.open_connections() >= connection_limit_) {
+            std::string address = peer_address(socket);
+            // NOTE: at its cap an address gives up its longest idle connection for the new one, so
+            // one client that holds many idle connections cannot crowd the others out. The new one
+            // then takes the place of one on its way out: the count of all is no reason to refuse.
+            const Room room = make_room_for(address);
+            if (room == Room::None || (room == Room::Free && metrics_.open_connections() >= connection_limit_)) {
                 metrics_.connection_refused();
                 boost::system::error_code ignored;
                 socket.close(ignored);
             } else {
-                std::make_shared<Session>(std::move(socket), *this, metrics_)->start();
+                std::make_shared<Session>(std::move(socket), std::move(address), *this, metrics_)->start();
             }
         } else if (error == net::error::no_descriptors) {
             // NOTE: the connection stays queued and a new accept fails at once: without a pause
@@ -320,10 +381,18 @@ void HttpServer::begin_stop() {
     acceptor_->close(ignored);
     signals_->cancel(ignored);
     accept_timer_->cancel();
+    std::vector<std::shared_ptr<Session>> open;
     {
         std::lock_guard lock(sessions_mutex_);
-        for (Session* session : sessions_) session->close_if_idle();
+        open.reserve(sessions_.size());
+        // A session whose last hold has gone waits in its destructor for this lock: skip it.
+        for (Session* session : sessions_)
+            if (auto held = session->weak_from_this().lock()) open.push_back(std::move(held));
     }
+    // NOTE: outside the lock. The last hold on a session may go here, and its destructor takes
+    // the lock: under it, the stop hung on itself.
+    for (auto& session : open) session->close_if_idle();
+    open.clear();
     watch_stop(std::chrono::steady_clock::now() + std::chrono::seconds(settings_.shutdown_grace_seconds));
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
 
 private:
     void accept();
+    enum class Room { Free, InPlaceOfIdle, None };
+    /// Whether a new connection from `address` may open: past max_connections_per_address it
+    /// closes the address's longest idle connection (InPlaceOfIdle), and None when none is idle.
+    Room make_room_for(const std::string& address);
     void begin_stop();
     void watch_stop(std::chrono::steady_clock::time_point deadline);
 
@@ -63,6 +68,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex sessions_mutex_;
     std::unordered_set<Session*> sessions_;
+    std::unordered_map<std::string, std::unordered_set<Session*>> sessions_by_address_;
     std::vector<std::thread> threads_;
 };
 

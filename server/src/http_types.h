@@ -19,7 +19,7 @@ struct Request {
     std::string authorization;    // the Authorization header, "" when absent
     std::string origin;           // the Origin header, "" when absent
     std::string client_address;   // the peer of the connection
-    std::string forwarded_for;    // the X-Forwarded-For header, "" when absent
+    std::string forwarded_for;    // every X-Forwarded-For line as one list, "" when absent
 };
 
 struct Response {

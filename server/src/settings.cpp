@@ -208,6 +208,7 @@ engine::Status apply(const json::object& root, Settings& settings, const std::fi
         EMBLEM_TRY(timeout_members.finish());
     }
     EMBLEM_TRY(members.integer("max_connections", 1, 1000000, settings.max_connections));
+    EMBLEM_TRY(members.integer("max_connections_per_address", 1, 1000000, settings.max_connections_per_address));
     EMBLEM_TRY(members.boolean("log_requests", settings.log_requests));
 
     const json::object* sqlite = nullptr;

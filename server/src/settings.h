@@ -51,6 +51,7 @@ struct Settings {
     int request_timeout_seconds = 10;
     int idle_timeout_seconds = 60;
     int max_connections = 20000;
+    int max_connections_per_address = 512;
     int shutdown_grace_seconds = 10;
     bool log_requests = false;
 

@@ -182,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReplaceAll(bytes, "@PRIVATE@", world.privateCode);
 
     // What a session does with the bytes: a request that does not parse whole within the
-    // limits is answered by the session itself (400, 413, 431) and never reaches the routes.
+    // limits, or whose body's length is uncertain, is answered by the session itself (400, 413,
+    // 431, 501) and never reaches the routes.
     server::RequestParser parser;
     server::limit_parser(parser);
     parser.eager(true);
@@ -194,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         used += taken;
     }
     if (error || !parser.is_done()) return 0;
+    if (server::framing_refusal(parser.get())) return 0;   // refused and closed, as a session does
     const server::Response response = Route(*world.router, server::request_of(parser.release(), "127.0.0.1"));
     Check(response, world);
     return 0;

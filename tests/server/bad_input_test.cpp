@@ -1,61 +1,16 @@
 // Bad input on the socket and in the routes: a 4xx answer or a closed connection, never a
 // crash, a write, or a hang of the other clients.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "raw_socket.h"
 #include "store_fixture.h"
 
 namespace emblem::server::testing {
 namespace {
 namespace json = boost::json;
-
-// A raw TCP connection, to send what no HTTP client would.
-class RawSocket {
-public:
-    explicit RawSocket(int port) {
-        descriptor_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawSocket() { ::close(descriptor_); }
-    bool connected() const { return connected_; }
-    void send(const std::string& bytes) { (void)::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything the server sends until it closes or `timeout` passes; `closed` tells which.
-    std::string receive(std::chrono::milliseconds timeout, bool* closed = nullptr) {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        if (closed) *closed = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd poll_entry{descriptor_, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (::poll(&poll_entry, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
-            char buffer[4096];
-            const auto count = ::recv(descriptor_, buffer, sizeof buffer, 0);
-            if (count <= 0) {
-                if (closed) *closed = true;
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-        return text;
-    }
-
-private:
-    int descriptor_ = -1;
-    bool connected_ = false;
-};
 
 class BadInputTest : public ::testing::Test {
 protected:
@@ -111,6 +66,55 @@ TEST_F(BadInputTest, GarbageOnTheSocketIsAnsweredWith400OrClosed) {
         const std::string answer = socket.receive(std::chrono::milliseconds(1500));
         EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 4")) << answer.substr(0, 40);
     }
+    expect_alive_and_unchanged();
+}
+
+// A body whose length cannot be known for sure must not be read as no body: what follows would
+// run as a request of its own, unseen by whatever proxy passed the first. (A GET carried a hidden
+// increment that way.) RFC 9112: in a request, a last coding other than chunked is answered 400
+// and the connection closed; a coding the server does not know, before chunked, 501.
+TEST_F(BadInputTest, ARequestWhoseBodyLengthIsUncertainIsRefusedAndTheConnectionClosed) {
+    auto& server = start();
+    const std::string hidden = "POST /v1/counters/A/B/increment HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+    const std::string chunk = std::to_string(hidden.size()) + "\r\n" + hidden + "\r\n0\r\n\r\n";
+    struct Case {
+        const char* head;   // the request line and its fields, without the blank line
+        std::string body;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: identity", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked, identity", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding:", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked;x=1", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 3", "abc" + hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity", hidden, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked, chunked", chunk, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.0\r\nTransfer-Encoding: chunked", chunk, "HTTP/1.1 400"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip, chunked", chunk, "HTTP/1.1 501"},
+        {"GET /healthz HTTP/1.1\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked", chunk, "HTTP/1.1 501"},
+    };
+    for (const auto& item : cases) {
+        RawSocket socket(server.port());
+        ASSERT_TRUE(socket.connected());
+        socket.send(std::string(item.head) + "\r\nHost: x\r\n\r\n" + item.body);
+        bool closed = false;
+        const std::string answer = socket.receive(std::chrono::seconds(5), &closed);
+        EXPECT_TRUE(answer.starts_with(item.status)) << item.head << "\n" << answer;
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << item.head << ": a second answer\n" << answer;
+        EXPECT_TRUE(closed) << item.head;
+    }
+    // A chunked body, the one coding a request may have, is still read.
+    RawSocket socket(server.port());
+    socket.send(
+        "POST /v1/counters/A/B/increment HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n"
+        "2\r\n{}\r\n0\r\n\r\n");
+    const std::string answer = socket.receive_answer(std::chrono::seconds(5));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_NE(answer.find("\"value\":6"), std::string::npos) << answer;
+    auto client = server.client();
+    admin_call(client, "PUT", "/v1/admin/counters/A/B", R"({"value": 5})");
     expect_alive_and_unchanged();
 }
 

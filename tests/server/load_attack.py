@@ -50,7 +50,9 @@ class Server:
         self.binary, self.folder, self.threads, self.cpus = binary, folder, threads, cpus
         self.settings = os.path.join(folder, "settings.json")
         with open(self.settings, "w") as out:
+            # The load and the attack all come from 127.0.0.1: no limit or cap per address.
             json.dump({"address_limits": {"increments": {"per_second": 0}, "logins": {"per_second": 0}},
+                       "max_connections_per_address": 1000000,
                        "statistic_rate_limit": {"updates": 1000000, "window_seconds": 1},
                        "statistics": {STATISTIC: "sum"}}, out)
         self.log = open(os.path.join(folder, "server.log"), "ab")

@@ -132,10 +132,10 @@ void ServerProcess::kill_hard() {
     pid_ = -1;
 }
 
-int ServerProcess::terminate() {
+int ServerProcess::terminate(std::chrono::milliseconds limit) {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
-    for (int waited = 0; waited < 3000; ++waited) {
+    for (long waited = 0; waited < limit.count() / 10; ++waited) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 // The real emblem-server, started by a test on a free loopback port, on a SQLite file in a
 // temporary folder or on a fresh PostgreSQL database of the test cluster.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,8 +67,8 @@ public:
 
     /// SIGKILL, and wait.
     void kill_hard();
-    /// SIGTERM; returns the exit status (or -1 when it did not end in 30 s).
-    int terminate();
+    /// SIGTERM; returns the exit status (or -1 when it did not end within `limit`).
+    int terminate(std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 private:
     pid_t pid_ = -1;

@@ -114,6 +114,7 @@ TEST(SettingsTest, TheSettingsFileIsCheckedMemberByMember) {
         {R"({"statistics": {"A": "average"}})", "statistics.A must be"},
         {R"({"consent": {"auto_geography": "mars"}})", "consent.auto_geography"},
         {R"({"timeouts": {"request_seconds": 0}})", "timeouts.request_seconds must be from 1"},
+        {R"({"max_connections_per_address": 0})", "max_connections_per_address must be from 1"},
     };
     for (const auto& item : bad) {
         Settings other;
