@@ -10,6 +10,7 @@ using namespace build;
 void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
     const bool modes = category.modes;
     GameManager& game = scene.gameManager;
+    CategoryState& state = game.StateOf(category);
     InGameManager& inGame = scene.inGameManager;
     const float icon = look::kIconButtonSize;
     const float bar_top = (look::kTopBarHeight - icon) / 2;
@@ -25,7 +26,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .color = look::kReward,
                                  .corner_radius = icon / 2,
                                  .icon = sprite::kVideo});
-    (modes ? game.buttonADSModes : game.buttonADSClass) = ad.ref();
+    state.adButton = ad.ref();
     bind(ad, "AdsManager.ShowRewardedAd");
 
     if (!modes) {
@@ -46,7 +47,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
         layer, {.name = "Logo",
                 .rect = CentredX(kCanvasWidth, picture_top, look::kPuzzlePictureSize, look::kPuzzlePictureSize),
                 .corner_radius = look::kTileRadius});
-    (modes ? game.imageShowLogoModes : game.imageShowLogo) = picture.ref();
+    state.picture = picture.ref();
 
     const float arrow_top = picture_top + (look::kPuzzlePictureSize - icon) / 2;
     Node& left = AddButton(layer, {.name = "ButtonLeft",
@@ -57,23 +58,20 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                     .rect = {kCanvasWidth - look::kMargin - icon, arrow_top, icon, icon},
                                     .corner_radius = icon / 2,
                                     .icon = sprite::kArrowRight});
-    (modes ? game.buttonLeftModes : game.buttonLeft) = left.ref();
-    (modes ? game.buttonRightModes : game.buttonRight) = right.ref();
+    state.left = left.ref();
+    state.right = right.ref();
     bind(left, modes ? "GameManager.LeftModes" : "GameManager.Left");
     bind(right, modes ? "GameManager.RightModes" : "GameManager.Right");
 
     // Slots and pool: the game copies the templates in; the containers place them in order.
     const float rows_top = picture_top + look::kPuzzlePictureSize + 50;
     const float row_step = look::kSlotSize + look::kSlotSpacing;
-    engine::ui::NodeRef* rows[] = {modes ? &game.gridTrousL1Modes : &game.gridTrousL1,
-                                   modes ? &game.gridTrousL2Modes : &game.gridTrousL2,
-                                   modes ? &game.gridTrousL3Modes : &game.gridTrousL3};
     for (int i = 0; i < 3; ++i) {
         Node& row = AddContainer(
             layer, {.name = "SlotsRow" + std::to_string(i + 1),
                     .rect = {0, rows_top + static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
                     .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
-        *rows[i] = row.ref();
+        state.rows[static_cast<std::size_t>(i)] = row.ref();
     }
     const float pool_top = rows_top + 3 * row_step + 30;
     Node& pool =
@@ -84,7 +82,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                         .columns = look::kPoolColumns,
                                         .cell_width = look::kPoolTileSize,
                                         .cell_height = look::kPoolTileSize}});
-    (modes ? game.choixLettresModes : game.choixLettres) = pool.ref();
+    state.pool = pool.ref();
 
     // The found panel covers the place of slots and pool: the name, then "N players".
     Node& found = AddNode(
@@ -95,7 +93,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .size = look::kFoundNameSize,
                                  .weight = Text::Weight::Bold,
                                  .wrap = true});
-    (modes ? game.textReponseModes : game.textReponse) = name.ref();
+    state.answerText = name.ref();
 
     Node& by = AddContainer(
         found,

@@ -42,10 +42,11 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     }
 
     SceneBuilder builder{engine, *scene, catalogue.value()};
-    // The registry knows every operation before the first control is bound to one.
-    builder.describe_objects();
-    builder.wire_objects();
+    // The registry describes the categories' levels as the catalogue gives them, and knows
+    // every operation before the first control is bound to one.
     builder.fill_catalogue();
+    builder.wire_objects();
+    builder.describe_objects();
     builder.register_sprites(options.data_folder);
     builder.make_audio(options.generated_folder);
     scene->xmlReader.dictionary = std::move(dictionary.value());

@@ -25,9 +25,10 @@ struct SceneBuilder {
     const Catalogue& catalogue;
 
     // Scene.cpp: objects, data and wiring.
+    void fill_catalogue();   // the categories' state, before the registry describes it
+    void wire_objects();     // manager pointers and the game's events
+    void connect_events();
     void describe_objects();   // runtime order and registry, before any binding
-    void wire_objects();       // manager pointers
-    void fill_catalogue();
     void register_sprites(const std::filesystem::path& data_folder);
     void make_audio(const std::filesystem::path& generated_folder);
     void make_animators(const SlideClips& slides);

@@ -156,7 +156,7 @@ TEST_F(ConsoleTest, PrintsLogLinesWithTheirLevelAndEscapedBreaks) {
 
 TEST_F(ConsoleTest, PrintsTextsWithLineBreaksOnOneLine) {
     // A driver reads one line per answer: a break inside a text must not start a new answer.
-    scene().gameManager.textReponse->first_text()->text = "two\nlines";
+    scene().gameManager.State(false).answerText->first_text()->text = "two\nlines";
     scene().inGameManager.reponseEntre = "A\r\nB";
     scene().xmlReader.credits = "first\nsecond";
     EXPECT_EQ(List("text GameManager.textReponse"), Lines{"two\\nlines"});
