@@ -64,13 +64,15 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
     bind(right, modes ? "GameManager.RightModes" : "GameManager.Right");
 
     // Slots and pool: the game copies the templates in; the containers place them in order.
+    // The three rows share one group, which a wrong answer shakes.
     const float rows_top = picture_top + look::kPuzzlePictureSize + 50;
     const float row_step = look::kSlotSize + look::kSlotSpacing;
+    Node& answer = AddNode(layer, {.name = "Answer", .rect = {0, rows_top, kCanvasWidth, 3 * row_step}});
+    (modes ? layers.answer_modes : layers.answer_classic) = answer.ref();
     for (int i = 0; i < 3; ++i) {
-        Node& row = AddContainer(
-            layer, {.name = "SlotsRow" + std::to_string(i + 1),
-                    .rect = {0, rows_top + static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
-                    .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
+        Node& row = AddContainer(answer, {.name = "SlotsRow" + std::to_string(i + 1),
+                                          .rect = {0, static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
+                                          .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
         state.rows[static_cast<std::size_t>(i)] = row.ref();
     }
     const float pool_top = rows_top + 3 * row_step + 30;
@@ -104,6 +106,13 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .align = Text::Align::Right,
                                  .weight = Text::Weight::Bold});
     (modes ? inGame.textInfoModes : inGame.textInfo) = players.ref();
+    // The count as it rises to its value after a find, drawn over the count itself.
+    Node& rise = AddText(players, {.name = "Rising",
+                                   .rect = {0, 0, 220, 90},
+                                   .size = look::kButtonTextSize,
+                                   .align = Text::Align::Right,
+                                   .weight = Text::Weight::Bold,
+                                   .active = false});
     Node& word = AddText(by, {.name = "Players", .rect = {0, 0, 600, 90}, .align = Text::Align::Left});
     scene.xmlReader.textjoueurs.push_back(word.ref());
 
@@ -112,6 +121,30 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                      .sprite = sprite::kSpinner,
                                      .active = false});
     (modes ? inGame.objetLoadModes : inGame.objetLoad) = loading.ref();
+
+    // The burst of a find, over everything else of the screen.
+    Node& burst = AddNode(layer, {.name = "Burst", .rect = {0, 0, kCanvasWidth, kCanvasHeight}});
+    scene.cues.puzzles[modes ? 1 : 0] = {.picture = picture.ref(),
+                                         .name = name.ref(),
+                                         .count = players.ref(),
+                                         .countRise = rise.ref(),
+                                         .burst = burst.ref(),
+                                         .pictureRect = picture.rect};
+}
+
+void SceneBuilder::build_banner(Node& root) {
+    Node& banner = AddImage(root, {.name = "Banner",
+                                   .rect = {look::kMargin, 40, kCanvasWidth - 2 * look::kMargin, 170},
+                                   .color = look::kAccent,
+                                   .corner_radius = look::kCardRadius,
+                                   .active = false});
+    AddText(banner, {.name = "Text",
+                     .rect = {look::kCardPadding, 0, kCanvasWidth - 2 * look::kMargin - 2 * look::kCardPadding, 170},
+                     .color = look::kTextOnAccent,
+                     .size = look::kButtonTextSize,
+                     .weight = Text::Weight::Bold,
+                     .wrap = true});
+    scene.cues.banner = banner.ref();
 }
 
 }   // namespace emblem

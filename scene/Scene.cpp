@@ -49,6 +49,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     builder.describe_objects();
     builder.register_sprites(options.data_folder);
     builder.make_audio(options.generated_folder);
+    builder.read_banner_texts(dictionary.value());
     scene->xmlReader.dictionary = std::move(dictionary.value());
 
     builder.build_templates();
@@ -73,6 +74,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
         (modes ? layers.grid_modes : layers.grid_classic) = grid.ref();
         (modes ? layers.puzzle_modes : layers.puzzle_classic) = puzzle.ref();
     }
+    builder.build_banner(root);
     builder.build_notice_panel(root);
 
     // The ads layer appends progress notes here; it is a developer aid and stays hidden.

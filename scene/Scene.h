@@ -21,6 +21,7 @@
 #include "online/PlayfabManager.h"
 #include "online/TempsManager.h"
 #include "scene/Catalogue.h"
+#include "scene/Cues.h"
 
 namespace emblem {
 
@@ -57,6 +58,8 @@ public:
     OuvertureManager ouvertureManager;
     TempsManager tempsManager;
     AdsManager adsManager;
+    /// The answers' and finds' effects and the level banner.
+    Cues cues;
 
     /// The root of the UI tree: the whole canvas.
     engine::ui::Node& root() { return *root_; }

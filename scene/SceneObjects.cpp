@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/xml.h"
 #include "game/UiAccess.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SpriteNames.h"
@@ -34,6 +35,7 @@ void SceneBuilder::describe_objects() {
     Register(engine, scene.ouvertureManager, "OuvertureManager");
     Register(engine, scene.tempsManager, "TempsManager");
     Register(engine, scene.adsManager, "AdsManager");
+    Register(engine, scene.cues, "Cues");
 }
 
 void SceneBuilder::wire_objects() {
@@ -51,6 +53,11 @@ void SceneBuilder::wire_objects() {
     scene.adsManager.menuManager = &scene.menuManager;
     // Each time the player leaves a puzzle counts towards the next interstitial.
     inGame.onPuzzleLeft = [&ads = scene.adsManager] { ads.showInter(); };
+    Cues& cues = scene.cues;
+    cues.gameManager = &game;
+    cues.inGameManager = &inGame;
+    cues.parametreManager = &scene.parametreManager;
+    cues.xmlReader = &scene.xmlReader;
     connect_events();
 }
 
@@ -69,7 +76,11 @@ void SceneBuilder::connect_events() {
         category.modes ? menus.QuitGameModes() : menus.QuitGameClass();
     };
     events.letterPlaced = [&settings] { settings.PlayClick(); };
-    events.logoFound = [&settings](const GameEvents::Found&) { settings.PlayWin(); };
+    events.logoFound = [&settings, &cues = scene.cues](const GameEvents::Found& find) {
+        settings.PlayWin();
+        cues.Found(find);
+    };
+    events.wrongAnswer = [&cues = scene.cues](const Category& category) { cues.WrongAnswer(category); };
     events.statisticChanged = [&stats = scene.playfabManager](std::int32_t num, std::int32_t niv) {
         stats.RefreshStat(num, niv);
     };
@@ -125,7 +136,7 @@ void SceneBuilder::register_sprites(const std::filesystem::path& data_folder) {
 }
 
 void SceneBuilder::make_audio(const std::filesystem::path& generated_folder) {
-    static constexpr const char* kClips[] = {"click1", "click2", "click3", "win", "music"};
+    static constexpr const char* kClips[] = {"click1", "click2", "click3", "win", "music", "wrong"};
     for (const char* clip : kClips) {
         engine.audio().register_clip(clip, generated_folder / "sounds" / (std::string(clip) + ".wav"));
     }
@@ -140,6 +151,7 @@ void SceneBuilder::make_audio(const std::filesystem::path& generated_folder) {
     settings.audioSourceSons = &engine.audio().create_source("ParametreManager.audioSourceSons");
     settings.click = {"click1", "click2", "click3"};
     settings.win = "win";
+    settings.wrong = "wrong";
 }
 
 void SceneBuilder::make_animators(const SlideClips& slides) {
@@ -162,6 +174,28 @@ void SceneBuilder::make_animators(const SlideClips& slides) {
         // Trigger names are distinct per kind of screen, so every animator can know them all.
         for (const auto& [trigger, clip] : slides) animator.set_clip(trigger, clip);
         scene.menuManager.*screen.field = &animator;
+    }
+    // A wrong answer shakes the answer rows: three small swings that die away.
+    const engine::anim::Clip shake{.duration = 0.35f, .easing = engine::anim::Easing::Linear, .swing = 22, .swings = 3};
+    for (const bool modes : {false, true}) {
+        engine::anim::Animator& animator =
+            engine.animators().create(modes ? "Cues.animatorAnswerModes" : "Cues.animatorAnswer",
+                                      modes ? layers.answer_modes : layers.answer_classic);
+        animator.set_clip(Cues::kShakeTrigger, shake);
+        (modes ? scene.cues.animatorAnswerModes : scene.cues.animatorAnswer) = &animator;
+    }
+}
+
+void SceneBuilder::read_banner_texts(const std::string& dictionary) {
+    // The banner's keys sit beside the others in the language file; a file without them shows
+    // the level number alone.
+    auto parsed = engine::xml::Document::try_parse(dictionary);
+    if (!parsed) return;
+    for (const engine::xml::Node& language : parsed.value().elements_named("language")) {
+        auto& texts = scene.cues.bannerTexts.emplace_back();
+        for (const engine::xml::Node& child : language.children()) {
+            if (child.name() == "levelOpened" || child.name() == "levelDone") texts[child.name()] = child.inner_text();
+        }
     }
 }
 

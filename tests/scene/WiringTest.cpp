@@ -195,8 +195,8 @@ TEST_F(WiringTest, SceneObjectsReferToEachOther) {
     // What the rules announce reaches the menus, the sounds, the services and the texts.
     const GameEvents& events = s.gameManager.events;
     EXPECT_TRUE(events.puzzleOpened && events.gridOpened && events.puzzleClosed && events.letterPlaced &&
-                events.logoFound && events.readFindCount && events.addFind && events.statisticChanged &&
-                events.lockedLevelText);
+                events.wrongAnswer && events.logoFound && events.readFindCount && events.addFind &&
+                events.statisticChanged && events.lockedLevelText);
 }
 
 TEST_F(WiringTest, NoControlIsBoundToAnOperationNobodyOffers) {
