@@ -21,7 +21,7 @@ constexpr double kPopSeconds = 0.25;
 constexpr double kSettleSeconds = 0.35;
 constexpr double kBurstSeconds = 0.6;
 constexpr double kRiseSeconds = 0.6;
-constexpr double kCountWaitSeconds = 3;   // a count read later than this just appears
+constexpr double kCountWaitSeconds = 0.4;   // a count read later just appears: all is over in 1 s
 constexpr double kBannerSeconds = 1.5;
 constexpr double kBannerSlideSeconds = 0.25;
 constexpr float kSettleDrop = 50;
@@ -150,8 +150,10 @@ void Cues::RunFind(double now) {
         const float t = Clamp01(elapsed / kPopSeconds);
         const float scale = find_.reduced ? 1 : PopScale(t);
         const engine::ui::Rect& rest = puzzle.pictureRect;
-        puzzle.picture->rect = {rest.x + rest.width * (1 - scale) / 2, rest.y + rest.height * (1 - scale) / 2,
-                                rest.width * scale, rest.height * scale};
+        puzzle.picture->rect =
+            t < 1 ? engine::ui::Rect{rest.x + rest.width * (1 - scale) / 2, rest.y + rest.height * (1 - scale) / 2,
+                                     rest.width * scale, rest.height * scale}
+                  : rest;
     }
     if (puzzle.name) {
         const float t = Clamp01(elapsed / kSettleSeconds);
@@ -159,7 +161,7 @@ void Cues::RunFind(double now) {
         puzzle.name->offset_y = find_.reduced ? 0 : kSettleDrop * (1 - settled);
         if (puzzle.name->text) {
             // The name comes in the level's colour and settles to the text colour.
-            puzzle.name->text->color = Mix(find_.colour, look::kText, settled);
+            puzzle.name->text->color = t < 1 ? Mix(find_.colour, look::kText, settled) : look::kText;
             puzzle.name->text->color.a = find_.reduced ? 1 : std::min(1.0f, 0.2f + settled);
         }
     }
@@ -173,6 +175,12 @@ void Cues::RunFind(double now) {
             particle.node->rect = {rest.x + rest.width / 2 + particle.dx * out - size / 2,
                                    rest.y + rest.height / 2 + particle.dy * out - size / 2, size, size};
             if (particle.node->image) particle.node->image->color.a = 1 - t;
+        }
+        if (t >= 1) {
+            for (const Particle& particle : particles_) {
+                if (particle.node) engine::ui::destroy(*particle.node);
+            }
+            particles_.clear();
         }
     }
 
