@@ -2,10 +2,12 @@
 // and the screenshot. The level screens and logo grids are in selection/.
 #include "game/GameManager.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/AnswerLayout.h"
 #include "game/InGameManager.h"
 #include "game/UiAccess.h"
 
@@ -49,7 +51,8 @@ void BuildPool(GameManager& game, const CategoryState& state, const Logos& logo)
     }
 }
 
-// The answer slots, eight to a row whatever the words; then the blank slots between words.
+// The answer slots, laid out word by word (game/AnswerLayout.h); then the blank slots between
+// words.
 void BuildSlots(GameManager& game, const CategoryState& state, const Logos& logo) {
     const auto& rows = state.rows;
     std::vector<NodeRef>& response = game.response;
@@ -59,8 +62,10 @@ void BuildSlots(GameManager& game, const CategoryState& state, const Logos& logo
                                     " answer slots, the screen has " + std::to_string(response.size()));
         slots = response.size();
     }
+    const std::vector<SlotPlace> places = AnswerRows(logo.name, kSlotsPerRow, static_cast<int>(rows.size()));
     for (std::size_t p = 0; p < slots && game.prefabLettreReponse; ++p) {
-        const NodeRef& row = rows[p < kSlotsPerRow ? 0 : p < 2 * kSlotsPerRow ? 1 : 2];
+        const std::size_t line = p < places.size() ? static_cast<std::size_t>(places[p].row) : rows.size() - 1;
+        const NodeRef& row = rows[std::min(line, rows.size() - 1)];
         if (!row) continue;
         engine::ui::Node& slot = engine::ui::instantiate(*game.prefabLettreReponse, *row);
         slot.name = std::to_string(p);
@@ -81,6 +86,8 @@ void BuildSlots(GameManager& game, const CategoryState& state, const Logos& logo
         if (blank >= slots || !response[blank]) continue;
         if (auto* image = response[blank]->image_at(0)) image->color = engine::ui::kClear;
         SetText(response[blank], " ");
+        // A blank where the rows break takes no room, so each row stays centred.
+        if (blank < places.size() && places[blank].breakBlank) response[blank]->rect.width = 0;
     }
 }
 

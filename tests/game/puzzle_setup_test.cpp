@@ -225,7 +225,8 @@ TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
     };
     const Case cases[] = {
         {"CAFÉ", "C A F É X Y Z", 7, {4, 0, 0}, -1},
-        {"CAFÉ NOIR", "C A F É N O I R X Y Z W V U", 14, {8, 1, 0}, 4},
+        // The rows break between the words; the blank stays at the end of row 1, taking no room.
+        {"CAFÉ NOIR", "C A F É N O I R X Y Z W V U", 14, {5, 4, 0}, 4},
         {"ÉÈÊËÀÂÄÎÏ", "É È Ê Ë À Â Ä Î Ï X Y Z W V", 14, {8, 1, 0}, -1},
     };
     for (const Case& c : cases) {
