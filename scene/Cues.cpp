@@ -25,9 +25,10 @@ constexpr double kCountWaitSeconds = 0.4;   // a count read later just appears: 
 constexpr double kBannerSeconds = 1.5;
 constexpr double kBannerSlideSeconds = 0.25;
 constexpr float kSettleDrop = 50;
-constexpr float kBurstReach = 300;
+constexpr float kBurstReach = 340;
+constexpr float kBurstStart = 0.3f;   // of the picture's width, from its centre
 constexpr int kParticles = 18;
-constexpr float kParticleSize = 30;
+constexpr float kParticleSize = 38;
 constexpr Cues::Color kWarning = look::Rgb(0xF4A3A3);   // a soft red
 
 float Clamp01(double t) { return static_cast<float>(std::clamp(t, 0.0, 1.0)); }
@@ -169,11 +170,13 @@ void Cues::RunFind(double now) {
         const float t = Clamp01(elapsed / kBurstSeconds);
         const float out = engine::anim::ease(engine::anim::Easing::EaseOut, t);
         const engine::ui::Rect& rest = puzzle.pictureRect;
+        const float from = kBurstStart * rest.width / kBurstReach;
         for (const Particle& particle : particles_) {
             if (!particle.node) continue;
             const float size = kParticleSize * (1 - 0.6f * t);
-            particle.node->rect = {rest.x + rest.width / 2 + particle.dx * out - size / 2,
-                                   rest.y + rest.height / 2 + particle.dy * out - size / 2, size, size};
+            const float reach = from + (1 - from) * out;
+            particle.node->rect = {rest.x + rest.width / 2 + particle.dx * reach - size / 2,
+                                   rest.y + rest.height / 2 + particle.dy * reach - size / 2, size, size};
             if (particle.node->image) particle.node->image->color.a = 1 - t;
         }
         if (t >= 1) {
