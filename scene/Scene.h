@@ -1,7 +1,7 @@
 #pragma once
-// The game's one scene: the eleven scene objects, the UI tree of the seven screens and four
-// panels, the templates, the animators and audio sources, and the bindings of controls to
-// operations. The window, the console and the tests all build it with Scene::try_build.
+// The game's one scene: the eleven managers and the cues (scene/Cues.h), the UI tree of the
+// seven screens and four panels, the templates, the animators and audio sources, and the
+// bindings of controls to operations. The window, the console and the tests all build it with Scene::try_build.
 #include <filesystem>
 #include <memory>
 #include <string>
