@@ -18,6 +18,7 @@
 namespace emblem {
 
 class InGameManager;
+class MenuManager;
 
 class AdsManager : public engine::SceneObject {
 public:
@@ -36,6 +37,7 @@ public:
     bool inter = false;
     engine::ui::NodeRef textDebug;
     InGameManager* inGameManager = nullptr;
+    MenuManager* menuManager = nullptr;   // which screen is shown
     std::int32_t count = 0;
 
 private:

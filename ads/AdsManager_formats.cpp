@@ -59,9 +59,9 @@ void AdsManager::ShowRewardedAd() {
 }
 
 std::optional<AdsManager::Puzzle> AdsManager::PuzzleOnScreen() const {
-    if (!inGameManager || !inGameManager->gameManager || !inGameManager->menuManager) return std::nullopt;
+    if (!inGameManager || !inGameManager->gameManager || !menuManager) return std::nullopt;
     const GameManager& game = *inGameManager->gameManager;
-    const std::int32_t where = inGameManager->menuManager->where;
+    const std::int32_t where = menuManager->where;
     const bool shown = game.isOnModes ? where == 8 : where == 5;
     if (!shown || !game.responseToFind) return std::nullopt;
     return Puzzle{game.isOnModes, game.nivActu, game.numActu};

@@ -15,6 +15,7 @@
 #include "app/App.h"
 #include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
+#include "engine/sdl/vibration.h"
 #include "engine/sdl/window.h"
 #include "engine/web/console_bridge.h"
 #include "engine/web/late_sounds.h"
@@ -213,6 +214,7 @@ bool StartGame(WebGame& web) {
     }
     web.window = window.release();
     engine.device().set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+    engine::sdl::install_device_feel(engine.device());
 
     web.pictures = std::make_unique<engine::web::PictureLoader>(
         engine, std::filesystem::path(kGameFolder) / "catalogue" / "pictures", "content/pictures/",

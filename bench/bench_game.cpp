@@ -70,12 +70,12 @@ void Settle(BenchGame& bench) {
 
 void OpenLargestPuzzle(BenchGame& bench) {
     GameManager& game = bench.scene().gameManager;
-    const auto& level = game.logosNiv1;
+    const auto& level = game.State(false).logos[0];
     std::size_t best = 0, best_size = 0;
     game.GenerateGame(0, level, true, false);
     for (std::size_t i = 0; i < level.size() && best_size < 21; ++i) {
         game.GenerateGame(static_cast<std::int32_t>(i), level, false, false);
-        const std::size_t size = game.choixLettres->children().size();
+        const std::size_t size = game.State(false).pool->children().size();
         if (size > best_size) {
             best = i;
             best_size = size;

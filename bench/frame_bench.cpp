@@ -141,7 +141,7 @@ void BM_PeakMemoryAfterEveryScreen(benchmark::State& state) {
         Settle(*bench);
         game.EnterChoixLogoModes(0);
         Settle(*bench);
-        game.GenerateGame(0, game.logosModesNiv1, true, true);
+        game.GenerateGame(0, game.State(true).logos[0], true, true);
         Settle(*bench);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
     emblem::GameManager& game = scene.value()->gameManager;
 
     // The first classic logo whose name asks for the full pool of 21 tokens.
-    const std::vector<emblem::Logos>* list = &game.logosNiv1;
+    const std::vector<emblem::Logos>* list = &game.State(false).logos[0];
     int index = 0;
     for (int level = 1; level <= 10; ++level) {
-        const auto* candidate = game.ClassicList(level);
+        const auto* candidate = game.State(false).ListOf(level);
         auto found = std::find_if(candidate->begin(), candidate->end(),
                                   [](const emblem::Logos& logo) { return logo.name.size() >= 11; });
         if (found != candidate->end()) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     }
     const double generate = MicrosecondsPerCall(2000, [&] { game.GenerateGame(index, *list, false, false); });
     std::printf("GenerateGame (\"%s\", %zu tokens in the pool): %.2f us per call\n", (*list)[index].name.c_str(),
-                game.choixLettres->children().size(), generate);
+                game.State(false).pool->children().size(), generate);
     engine::ui::collect_destroyed();
 
     const double refresh = MicrosecondsPerCall(2000, [&] { game.RefreshUIChoixNivClass(); });

@@ -93,7 +93,7 @@ void Run(const char* name, const std::string& settings, int seconds) {
     engine::Engine& engine = *game.engine;
     engine.start();
     // A find, so that the statistic and the counter requests are under way too.
-    game.scene->gameManager.GenerateGame(0, game.scene->gameManager.logosNiv1, true, false);
+    game.scene->gameManager.GenerateGame(0, game.scene->gameManager.State(false).logos[0], true, false);
     game.scene->inGameManager.Win();
 
     // Frames paced to real time, as in the window: the services' time-outs are real seconds.

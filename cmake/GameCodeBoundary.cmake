@@ -8,7 +8,12 @@
 #   headers with those names comes first on game code's path; each stops the build with a line
 #   that says what to use instead.
 #
+# - Inside game code, the rules (game/ and selection/) see only their own two folders: what a
+#   find asks of the menus, the services and the ads goes through events that game/ owns, so
+#   "menus/..." or "online/..." cannot be found from the rules.
+#
 # emblem_game_code_include_dirs: the include folders that game code compiles with, in order.
+# emblem_rules_include_dirs: the same for the rules.
 
 set(EMBLEM_GAME_INCLUDE_DIR "${CMAKE_BINARY_DIR}/game-code/include")
 set(EMBLEM_FORBIDDEN_INCLUDE_DIR "${CMAKE_BINARY_DIR}/game-code/forbidden")
@@ -16,6 +21,13 @@ file(MAKE_DIRECTORY "${EMBLEM_GAME_INCLUDE_DIR}" "${EMBLEM_FORBIDDEN_INCLUDE_DIR
 foreach(folder game selection menus online ads)
   if(NOT EXISTS "${EMBLEM_GAME_INCLUDE_DIR}/${folder}")
     file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${EMBLEM_GAME_INCLUDE_DIR}/${folder}" SYMBOLIC)
+  endif()
+endforeach()
+set(EMBLEM_RULES_INCLUDE_DIR "${CMAKE_BINARY_DIR}/game-code/rules")
+file(MAKE_DIRECTORY "${EMBLEM_RULES_INCLUDE_DIR}")
+foreach(folder game selection)
+  if(NOT EXISTS "${EMBLEM_RULES_INCLUDE_DIR}/${folder}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${EMBLEM_RULES_INCLUDE_DIR}/${folder}" SYMBOLIC)
   endif()
 endforeach()
 
@@ -55,3 +67,4 @@ emblem_forbid(utf8proc.h
   USE "names come composed (NFC) from the catalogue loader in scene/")
 
 set(emblem_game_code_include_dirs "${EMBLEM_FORBIDDEN_INCLUDE_DIR}" "${EMBLEM_GAME_INCLUDE_DIR}")
+set(emblem_rules_include_dirs "${EMBLEM_FORBIDDEN_INCLUDE_DIR}" "${EMBLEM_RULES_INCLUDE_DIR}")

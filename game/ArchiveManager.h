@@ -1,19 +1,18 @@
 #pragma once
-// Holder of the special-mode catalogue lists of levels 3 to 5.
-#include <vector>
-
+// The registry's home of the special-mode level lists after the second ("logosModesNiv3" and
+// on): views onto the special mode's state in GameManager.
 #include "engine/registry.h"
 #include "engine/runtime.h"
-#include "game/Logos.h"
 
 namespace emblem {
 
+class GameManager;
+
 class ArchiveManager : public engine::SceneObject {
 public:
-    std::vector<Logos> logosModesNiv3;
-    std::vector<Logos> logosModesNiv4;
-    std::vector<Logos> logosModesNiv5;
+    GameManager* gameManager = nullptr;
 
+    /// Describes the lists of `gameManager`'s categories that are not on GameManager.
     void describe(engine::ClassInfo& info);
 };
 

@@ -1,15 +1,15 @@
-// GameManager: the catalogue lists, the lifecycle, the puzzle set-up, stepping between logos
+// GameManager: the categories' state, the lifecycle, the puzzle set-up, stepping between logos
 // and the screenshot. The level screens and logo grids are in selection/.
 #include "game/GameManager.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/ArchiveManager.h"
+#include "game/AnswerLayout.h"
 #include "game/InGameManager.h"
 #include "game/UiAccess.h"
-#include "menus/MenuManager.h"
 
 namespace emblem {
 
@@ -29,7 +29,7 @@ int PoolSize(std::size_t nameLength) {
 }
 
 // The letter pool: the stored tokens in their stored order, none added, drawn or shuffled.
-void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
+void BuildPool(GameManager& game, const CategoryState& state, const Logos& logo) {
     const std::vector<std::string> tokens = SplitAtBlanks(logo.lettersLogo);
     int poolSize = PoolSize(CharacterCount(logo.name));
     if (static_cast<int>(tokens.size()) < poolSize) {
@@ -37,7 +37,7 @@ void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
                                     " pool letters for " + std::to_string(poolSize) + " buttons");
         poolSize = static_cast<int>(tokens.size());
     }
-    const NodeRef& pool = game.Screens(isModes).pool;
+    const NodeRef& pool = state.pool;
     if (!pool || !game.prefabLettreChoix) return;
     for (int i = 0; i < poolSize && i < static_cast<int>(game.lettresChoix.size()); ++i) {
         engine::ui::Node& button = engine::ui::instantiate(*game.prefabLettreChoix, *pool);
@@ -51,10 +51,10 @@ void BuildPool(GameManager& game, const Logos& logo, bool isModes) {
     }
 }
 
-// The answer slots, eight to a row whatever the words; then the blank slots between words.
-void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
-    const CategoryScreens screens = game.Screens(isModes);
-    const NodeRef* rows[] = {&screens.row1, &screens.row2, &screens.row3};
+// The answer slots, laid out word by word (game/AnswerLayout.h); then the blank slots between
+// words.
+void BuildSlots(GameManager& game, const CategoryState& state, const Logos& logo) {
+    const auto& rows = state.rows;
     std::vector<NodeRef>& response = game.response;
     std::size_t slots = CharacterCount(logo.name);
     if (slots > response.size()) {
@@ -62,8 +62,10 @@ void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
                                     " answer slots, the screen has " + std::to_string(response.size()));
         slots = response.size();
     }
+    const std::vector<SlotPlace> places = AnswerRows(logo.name, kSlotsPerRow, static_cast<int>(rows.size()));
     for (std::size_t p = 0; p < slots && game.prefabLettreReponse; ++p) {
-        const NodeRef& row = *rows[p < kSlotsPerRow ? 0 : p < 2 * kSlotsPerRow ? 1 : 2];
+        const std::size_t line = p < places.size() ? static_cast<std::size_t>(places[p].row) : rows.size() - 1;
+        const NodeRef& row = rows[std::min(line, rows.size() - 1)];
         if (!row) continue;
         engine::ui::Node& slot = engine::ui::instantiate(*game.prefabLettreReponse, *row);
         slot.name = std::to_string(p);
@@ -84,158 +86,106 @@ void BuildSlots(GameManager& game, const Logos& logo, bool isModes) {
         if (blank >= slots || !response[blank]) continue;
         if (auto* image = response[blank]->image_at(0)) image->color = engine::ui::kClear;
         SetText(response[blank], " ");
+        // A blank where the rows break takes no room, so each row stays centred.
+        if (blank < places.size() && places[blank].breakBlank) response[blank]->rect.width = 0;
     }
 }
 
 }   // namespace
 
-const std::vector<Logos>* GameManager::ClassicList(std::int32_t levelNumber) const {
-    const std::vector<Logos>* lists[] = {&logosNiv1, &logosNiv2, &logosNiv3, &logosNiv4, &logosNiv5,
-                                         &logosNiv6, &logosNiv7, &logosNiv8, &logosNiv9, &logosNiv10};
-    return levelNumber >= 1 && levelNumber <= 10 ? lists[levelNumber - 1] : nullptr;
+std::vector<CategoryState> GameManager::DefaultCategories() {
+    std::vector<CategoryState> categories(2);
+    categories[1].category = &kModes;
+    categories[1].names = &kModesNames;
+    return categories;
 }
 
-const std::vector<Logos>* GameManager::ModesList(std::int32_t levelIndex) const {
-    if (levelIndex == 0) return &logosModesNiv1;
-    if (levelIndex == 1) return &logosModesNiv2;
-    if (!archiveManager) return nullptr;
-    if (levelIndex == 2) return &archiveManager->logosModesNiv3;
-    if (levelIndex == 3) return &archiveManager->logosModesNiv4;
-    if (levelIndex == 4) return &archiveManager->logosModesNiv5;
-    return nullptr;
+CategoryState& GameManager::Current() {
+    if (categoryActu < categories.size() && categories[categoryActu].category->modes == isOnModes)
+        return categories[categoryActu];
+    return State(isOnModes);
 }
 
-const std::vector<Logos>* GameManager::ListOf(const Category& category, std::int64_t nivActu) const {
-    if (nivActu < 0 || nivActu > 10) return nullptr;
-    const auto level = static_cast<std::int32_t>(nivActu);
-    return category.modes ? ModesList(level) : ClassicList(level);
-}
-
-CategoryScreens GameManager::Screens(bool modes) {
-    if (modes) {
-        return {kModes,
-                BlocsNivModes,
-                ImageUnlockModes,
-                ImageBlockModes,
-                ButtonPlayModes,
-                ColorFondNivModes,
-                LogosCountDeblockOnNivModes,
-                textLogoToFindModes,
-                sliderLogoToFindModes,
-                LogosCountModesToDeblock,
-                LogosFindCountTotalModes,
-                textNBLogosDebloqueAllModes,
-                ContentChoixLogoModes,
-                textNBLogosModesDeblockChoix,
-                TextNiveauModes,
-                imageShowLogoModes,
-                textReponseModes,
-                buttonLeftModes,
-                buttonRightModes,
-                gridTrousL1Modes,
-                gridTrousL2Modes,
-                gridTrousL3Modes,
-                choixLettresModes,
-                buttonADSModes};
+CategoryState& GameManager::StateOf(const Category& category) {
+    for (CategoryState& state : categories) {
+        if (state.category == &category) return state;
     }
-    return {kClassic,
-            BlocsNiv,
-            ImageUnlock,
-            ImageBlock,
-            ButtonPlay,
-            ColorFondNiv,
-            LogosCountDeblockOnNiv,
-            textLogoToFindClass,
-            sliderLogoToFindClass,
-            LogosCountToDeblock,
-            LogosFindCountTotal,
-            textNBLogosDebloqueAllClass,
-            ContentChoixLogoClass,
-            textNBLogosDeblockChoix,
-            TextNiveauClass,
-            imageShowLogo,
-            textReponse,
-            buttonLeft,
-            buttonRight,
-            gridTrousL1,
-            gridTrousL2,
-            gridTrousL3,
-            choixLettres,
-            buttonADSClass};
+    return categories.front();
 }
 
 void GameManager::on_create() { engine().device().set_target_frame_rate(90); }
 
 void GameManager::on_first_frame() {
-    LogosFindCountTotal = engine().prefs().get_int(keys::CategoryTotal(kClassic));
-    LogosFindCountTotalModes = engine().prefs().get_int(keys::CategoryTotal(kModes));
-    RefreshUIChoixNivClass();
-    RefreshUIChoixNivModes();
+    for (CategoryState& state : categories)
+        state.total = engine().prefs().get_int(keys::CategoryTotal(*state.category));
+    for (std::size_t i = 0; i < categories.size(); ++i) RefreshLevelScreen(i);
 }
 
 void GameManager::GenerateGame(std::int32_t num, const std::vector<Logos>& logos, bool showAnim, bool isModes) {
+    GeneratePuzzle(isModes ? 1 : 0, num, logos, showAnim);
+}
+
+void GameManager::GeneratePuzzle(std::size_t index, std::int32_t num, const std::vector<Logos>& logos, bool showAnim) {
     const Logos* logo = EntryOf(logos, num);
-    if (!logo) {
+    if (!logo || index >= categories.size()) {
         engine().log().warning("GenerateGame: no logo " + std::to_string(num) + " in a list of " +
                                std::to_string(logos.size()));
         return;
     }
-    const Category& category = CategoryOf(isModes);
-    const CategoryScreens screens = Screens(isModes);
+    CategoryState& state = categories[index];
+    const Category& category = *state.category;
 
-    isOnModes = isModes;
-    if (inGameManager) SetActive(inGameManager->Panel(isModes).win, false);
-    SetText(screens.answerText, "");
+    categoryActu = index;
+    isOnModes = category.modes;
+    if (inGameManager) SetActive(inGameManager->Panel(isOnModes).win, false);
+    SetText(state.answerText, "");
 
     responseToFind = logo->name;
 
     // The level is recognised by the identity of the list, never by its contents.
-    nivActu = 1;
-    for (std::int32_t index = 0; index < category.levels; ++index) {
-        if (ListOf(category, category.NivActuOf(index)) == &logos) {
-            nivActu = category.NivActuOf(index);
-            break;
-        }
-    }
+    const std::int32_t level = state.IndexOf(logos);
+    nivActu = level >= 0 ? category.NivActuOf(level) : 1;
     numActu = num;
 
     if (showAnim) {
-        SetActive(screens.left, true);
-        SetActive(screens.right, true);
-        if (num == static_cast<std::int32_t>(logos.size()) - 1) SetActive(screens.right, false);
-        else if (num == 0) SetActive(screens.left, false);
+        SetActive(state.left, true);
+        SetActive(state.right, true);
+        if (num == static_cast<std::int32_t>(logos.size()) - 1) SetActive(state.right, false);
+        else if (num == 0) SetActive(state.left, false);
     }
 
     DeleteLettreChoix();
 
     const std::string flagKey = keys::FoundFlag(category, category.LevelNumberOf(nivActu), num);
     if (engine().prefs().get_int(flagKey) == 1) {
-        SetSprite(screens.picture, logo->spriteUnlock);
-        SetText(screens.answerText, logo->name);
+        SetSprite(state.picture, logo->spriteUnlock);
+        SetText(state.answerText, logo->name);
         if (inGameManager) {
-            SetActive(inGameManager->Panel(isModes).win, true);
+            SetActive(inGameManager->Panel(isOnModes).win, true);
             // Only the classic screen shows its loading indicator here.
-            if (!isModes) SetActive(inGameManager->Panel(isModes).loading, true);
+            if (!isOnModes) SetActive(inGameManager->Panel(isOnModes).loading, true);
         }
-        SetActive(screens.adButton, false);
-        if (inGameManager) inGameManager->GetInfoLogo(numActu, nivActu, isModes);
-        if (showAnim && menuManager) isModes ? menuManager->EnterGameModes() : menuManager->EnterGameClass();
+        SetActive(state.adButton, false);
+        if (inGameManager) inGameManager->GetInfoLogo(numActu, nivActu, isOnModes);
+        if (showAnim) Announce(events.puzzleOpened, category);
         return;
     }
 
-    SetSprite(screens.picture, logo->spriteLock);
-    SetActive(screens.adButton, true);
+    SetSprite(state.picture, logo->spriteLock);
+    SetActive(state.adButton, true);
 
-    BuildPool(*this, *logo, isModes);
-    BuildSlots(*this, *logo, isModes);
+    BuildPool(*this, state, *logo);
+    BuildSlots(*this, state, *logo);
 
-    if (showAnim && menuManager) isOnModes ? menuManager->EnterGameModes() : menuManager->EnterGameClass();
+    if (showAnim) Announce(events.puzzleOpened, category);
 }
 
 void GameManager::DeleteLettreChoix() {
-    for (const NodeRef* container : {&choixLettresModes, &gridTrousL1Modes, &gridTrousL2Modes, &gridTrousL3Modes,
-                                     &choixLettres, &gridTrousL1, &gridTrousL2, &gridTrousL3}) {
-        if (*container) engine::ui::destroy_children(**container);
+    // The special mode's containers first, as the screens were first written.
+    for (auto state = categories.rbegin(); state != categories.rend(); ++state) {
+        for (const NodeRef* container : {&state->pool, &state->rows[0], &state->rows[1], &state->rows[2]}) {
+            if (*container) engine::ui::destroy_children(**container);
+        }
     }
 }
 
@@ -250,13 +200,13 @@ void ForgetPuzzleOnScreen(GameManager& game, bool modes) {
         SetActive(inGame->Panel(modes).win, false);
     }
     game.responseToFind.reset();
-    SetText(game.Screens(modes).answerText, "");
+    SetText(game.State(modes).answerText, "");
 }
 
 // One step to the next (+1) or the previous (-1) logo of the level on screen.
 void Step(GameManager& game, bool modes, int direction) {
-    const CategoryScreens screens = game.Screens(modes);
-    const std::vector<Logos>* known = game.ListOf(screens.category, game.nivActu);
+    const CategoryState& screens = game.State(modes);
+    const std::vector<Logos>* known = screens.ListOf(game.nivActu);
     const std::vector<Logos>& list = known ? *known : kNoLogos;
     const std::int64_t n = game.numActu, count = static_cast<std::int64_t>(list.size());
     if (direction > 0) {
@@ -286,75 +236,53 @@ void GameManager::Screen() {
     engine().device().capture_screen("Screen.png");
 }
 
+namespace {
+
+// The registry's names of one category's fields, onto its state. The level lists the category
+// keeps on ArchiveManager are described there.
+void DescribeCategory(engine::ClassInfo& info, CategoryState& state) {
+    const CategoryNames& names = *state.names;
+    auto name = [](std::string_view text) { return std::string(text); };
+    info.field(name(names.blocks), &state.blocks)
+        .field(name(names.decorations), &state.decorations)
+        .field(name(names.locks), &state.locks)
+        .field(name(names.playButtons), &state.playButtons)
+        .field(name(names.colours), &state.colours)
+        .field(name(names.found), &state.found)
+        .field(name(names.progressTexts), &state.progressTexts)
+        .field(name(names.progressSliders), &state.progressSliders)
+        .field(name(names.thresholds), &state.thresholds)
+        .field(name(names.total), &state.total)
+        .field(name(names.overallText), &state.overallText)
+        .field(name(names.grid), &state.grid)
+        .field(name(names.gridCount), &state.gridCount)
+        .field(name(names.gridLevel), &state.gridLevel)
+        .field(name(names.picture), &state.picture)
+        .field(name(names.answerText), &state.answerText)
+        .field(name(names.left), &state.left)
+        .field(name(names.right), &state.right)
+        .field(name(names.pool), &state.pool)
+        .field(name(names.adButton), &state.adButton);
+    for (std::size_t row = 0; row < state.rows.size(); ++row) info.field(name(names.rows[row]), &state.rows[row]);
+    for (std::int32_t level = 0; level < state.Levels() && level < names.listsOnGameManager; ++level) {
+        info.list_field(name(names.logoList) + std::to_string(level + 1), state.logos[static_cast<std::size_t>(level)]);
+    }
+}
+
+}   // namespace
+
 void GameManager::describe(engine::ClassInfo& info) {
-    info.ENGINE_FIELD(ContentChoixLogoModes)
-        .ENGINE_FIELD(ContentChoixLogoClass)
-        .ENGINE_FIELD(prefabLogoButton)
-        .ENGINE_FIELD(BlocsNiv)
-        .ENGINE_FIELD(BlocsNivModes)
-        .ENGINE_FIELD(ImageUnlock)
-        .ENGINE_FIELD(ImageUnlockModes)
-        .ENGINE_FIELD(ImageBlock)
-        .ENGINE_FIELD(ImageBlockModes)
-        .ENGINE_FIELD(ButtonPlay)
-        .ENGINE_FIELD(ButtonPlayModes)
-        .ENGINE_FIELD(ColorFondNiv)
-        .ENGINE_FIELD(ColorFondNivModes)
-        .ENGINE_FIELD(LogosCountDeblockOnNiv)
-        .ENGINE_FIELD(LogosCountDeblockOnNivModes)
-        .ENGINE_FIELD(textLogoToFindClass)
-        .ENGINE_FIELD(textLogoToFindModes)
-        .ENGINE_FIELD(sliderLogoToFindClass)
-        .ENGINE_FIELD(sliderLogoToFindModes)
-        .ENGINE_FIELD(LogosCountToDeblock)
-        .ENGINE_FIELD(LogosCountModesToDeblock)
-        .ENGINE_FIELD(LogosFindCountTotal)
-        .ENGINE_FIELD(LogosFindCountTotalModes)
-        .ENGINE_LIST_FIELD(logosModesNiv1)
-        .ENGINE_LIST_FIELD(logosModesNiv2)
-        .ENGINE_LIST_FIELD(logosNiv1)
-        .ENGINE_LIST_FIELD(logosNiv2)
-        .ENGINE_LIST_FIELD(logosNiv3)
-        .ENGINE_LIST_FIELD(logosNiv4)
-        .ENGINE_LIST_FIELD(logosNiv5)
-        .ENGINE_LIST_FIELD(logosNiv6)
-        .ENGINE_LIST_FIELD(logosNiv7)
-        .ENGINE_LIST_FIELD(logosNiv8)
-        .ENGINE_LIST_FIELD(logosNiv9)
-        .ENGINE_LIST_FIELD(logosNiv10)
+    for (CategoryState& state : categories) DescribeCategory(info, state);
+    info.ENGINE_FIELD(prefabLogoButton)
         .ENGINE_FIELD(isOnModes)
         .ENGINE_FIELD(prefabLettreReponse)
         .ENGINE_FIELD(prefabLettreChoix)
-        .ENGINE_FIELD(gridTrousL1)
-        .ENGINE_FIELD(gridTrousL2)
-        .ENGINE_FIELD(gridTrousL3)
-        .ENGINE_FIELD(choixLettres)
         .ENGINE_FIELD(responseToFind)
         .ENGINE_FIELD(response)
         .ENGINE_FIELD(lettresChoix)
-        .ENGINE_FIELD(imageShowLogoModes)
-        .ENGINE_FIELD(imageShowLogo)
         .ENGINE_FIELD(nivActu)
         .ENGINE_FIELD(numActu)
-        .ENGINE_FIELD(textReponse)
-        .ENGINE_FIELD(buttonRight)
-        .ENGINE_FIELD(buttonLeft)
-        .ENGINE_FIELD(textNBLogosDeblockChoix)
-        .ENGINE_FIELD(textNBLogosModesDeblockChoix)
-        .ENGINE_FIELD(textNBLogosDebloqueAllClass)
-        .ENGINE_FIELD(textNBLogosDebloqueAllModes)
-        .ENGINE_FIELD(TextNiveauClass)
-        .ENGINE_FIELD(TextNiveauModes)
         .ENGINE_FIELD(logoCount)
-        .ENGINE_FIELD(textReponseModes)
-        .ENGINE_FIELD(buttonRightModes)
-        .ENGINE_FIELD(buttonLeftModes)
-        .ENGINE_FIELD(gridTrousL1Modes)
-        .ENGINE_FIELD(gridTrousL2Modes)
-        .ENGINE_FIELD(gridTrousL3Modes)
-        .ENGINE_FIELD(choixLettresModes)
-        .ENGINE_FIELD(buttonADSClass)
-        .ENGINE_FIELD(buttonADSModes)
         .ENGINE_FIELD(buttonScreenshot);
     info.ENGINE_OPERATION(GenerateGame)
         .ENGINE_OPERATION(DeleteLettreChoix)

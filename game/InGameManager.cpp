@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "game/GameManager.h"
 #include "game/UiAccess.h"
-#include "menus/ParametreManager.h"
 
 namespace emblem {
 
@@ -42,6 +41,14 @@ std::string TypedAnswer(const std::vector<NodeRef>& slots) {
     return typed;
 }
 
+bool AllSlotsFilled(const std::vector<NodeRef>& slots, std::size_t length) {
+    if (length == 0 || length > slots.size()) return false;
+    for (std::size_t p = 0; p < length; ++p) {
+        if (!slots[p] || TextOf(slots[p]).empty()) return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 void InGameManager::OnSelectedLLettre(std::string numLettre) {
@@ -66,11 +73,15 @@ void InGameManager::OnSelectedLLettre(std::string numLettre) {
             engine().log().warning("OnSelectedLLettre: pool button " + numLettre + " is already used");
         } else {
             engine::ui::Node& button = **entry;
-            if (parametreManager) parametreManager->PlayClick();
+            Announce(game.events.letterPlaced);
             SetText(*freeSlot, TextOf(button.ref()));
             ++lettreMise;
             SetUsable(button, false, colorFondLettreChoix);
             reponseEntre = TypedAnswer(game.response);
+            // The letter that fills the last slot of a wrong answer gets the wrong-answer cue;
+            // the answer stays on screen until the player takes letters back.
+            if (AllSlotsFilled(game.response, length) && game.responseToFind && *reponseEntre != *game.responseToFind)
+                Announce(game.events.wrongAnswer, *game.Current().category);
         }
     }
     VerifyWin();

@@ -1,5 +1,6 @@
 #pragma once
-// Letter entry and the answer check; winning and leaving a puzzle.
+// Letter entry and the answer check; winning and leaving a puzzle. What these ask of the sounds,
+// the menus, the statistics and the find counters goes through GameManager's events.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,11 +12,7 @@
 
 namespace emblem {
 
-class ParametreManager;
-class PlayfabManager;
 class GameManager;
-class MenuManager;
-class DatabaseManager;
 
 class InGameManager : public engine::SceneObject {
 public:
@@ -33,16 +30,12 @@ public:
                      : FoundPanel{objectWin, textInfo, objetLoad};
     }
 
-    ParametreManager* parametreManager = nullptr;
-    PlayfabManager* playfabManager = nullptr;
     GameManager* gameManager = nullptr;
-    MenuManager* menuManager = nullptr;
     engine::ui::Color colorFondLettreChoix{1, 1, 1, 1};
     std::optional<std::string> reponseEntre;
     std::int32_t lettreMise = 0;
     NodeRef objectWinModes;
     NodeRef objectWin;
-    DatabaseManager* databaseManager = nullptr;
     NodeRef textInfo;
     NodeRef textInfoModes;
     NodeRef objetLoad;

@@ -12,11 +12,11 @@
 
 namespace emblem {
 
-/// One of the two categories, with everything that tells them apart in keys and paths.
+/// A category, with everything that tells it apart in keys and paths. Its levels and logos
+/// are the catalogue's (game/CategoryState.h).
 struct Category {
     bool modes;                            // the special mode
-    std::int32_t levels;                   // 10 or 5
-    std::int32_t overallTotal;             // the fixed total the overall progress counts against
+    std::int32_t levels;                   // the levels a catalogue file holds: 10 or 5
     std::string_view foundFlagPrefix;      // + level number + "lock" + logo index
     std::string_view unlockFlagPrefix;     // + level number (2 and up)
     std::string_view levelCounterPrefix;   // + level index
@@ -30,10 +30,9 @@ struct Category {
 };
 
 inline constexpr Category kClassic{
-    false, 10, 200, "isLogoniv", "isUnlockNiv", "LogosCountDeblockOnNiv", "LogosFindCountTotal", "StatsLogos"};
+    false, 10, "isLogoniv", "isUnlockNiv", "LogosCountDeblockOnNiv", "LogosFindCountTotal", "StatsLogos"};
 inline constexpr Category kModes{true,
                                  5,
-                                 100,
                                  "isLogoModesniv",
                                  "isUnlockModesNiv",
                                  "LogosCountDeblockOnNivModes",

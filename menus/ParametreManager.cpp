@@ -12,6 +12,7 @@ constexpr std::string_view kSoundsMutedKey = "SonIsMute";
 constexpr std::string_view kMusicMutedKey = "MusiqueIsMute";
 constexpr float kClickVolume = 1.0f;
 constexpr float kWinVolume = 0.6f;
+constexpr float kWrongVolume = 0.7f;
 
 void SetSprite(const engine::ui::NodeRef& node, const std::string& sprite) {
     if (node && node->image) node->image->sprite = sprite;
@@ -72,6 +73,12 @@ void ParametreManager::PlayWin() {
     audioSourceSons->play_one_shot(win);
 }
 
+void ParametreManager::PlayWrong() {
+    if (!audioSourceSons || wrong.empty()) return;
+    audioSourceSons->volume = kWrongVolume;
+    audioSourceSons->play_one_shot(wrong);
+}
+
 void ParametreManager::describe(engine::ClassInfo& info) {
     info.ENGINE_FIELD(imageSons)
         .ENGINE_FIELD(imageMusique)
@@ -83,10 +90,12 @@ void ParametreManager::describe(engine::ClassInfo& info) {
         .ENGINE_FIELD(audioSourceSons)
         .ENGINE_FIELD(click)
         .ENGINE_FIELD(win)
+        .ENGINE_FIELD(wrong)
         .ENGINE_OPERATION(ChangeSons)
         .ENGINE_OPERATION(ChangeMusique)
         .ENGINE_OPERATION(PlayClick)
-        .ENGINE_OPERATION(PlayWin);
+        .ENGINE_OPERATION(PlayWin)
+        .ENGINE_OPERATION(PlayWrong);
 }
 
 }   // namespace emblem

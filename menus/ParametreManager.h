@@ -1,5 +1,5 @@
 #pragma once
-// The sound-effects and music switches, and the click and win sounds.
+// The sound-effects and music switches, and the click, win and wrong-answer sounds.
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@ public:
     engine::audio::Source* audioSourceSons = nullptr;
     std::vector<std::string> click;   // click clips, one picked at random per click
     std::string win;                  // win clip
+    std::string wrong;                // wrong-answer clip
 
     void on_first_frame() override;   // applies both saved switches
 
@@ -28,6 +29,7 @@ public:
     void ChangeMusique();
     void PlayClick();
     void PlayWin();
+    void PlayWrong();
 
     void describe(engine::ClassInfo& info);
 };

@@ -17,7 +17,7 @@ NodeRef XmlReader::*const kModeNames[] = {&XmlReader::textseries, &XmlReader::te
 
 void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
     const bool modes = category.modes;
-    GameManager& game = scene.gameManager;
+    CategoryState& state = scene.gameManager.StateOf(category);
     XmlReader& texts = scene.xmlReader;
     const std::vector<CatalogueLevel>& levels = modes ? catalogue.modes : catalogue.classic;
 
@@ -26,10 +26,10 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
     // Until the game first writes it, the overall progress shows a fresh start.
     Node& overall = AddText(layer, {.name = "Progress",
                                     .rect = {0, 40, kCanvasWidth, 120},
-                                    .text = modes ? "0 / 100" : "0 / 200",
+                                    .text = "0 / " + std::to_string(state.LogoTotal()),
                                     .size = look::kTitleSize,
                                     .weight = Text::Weight::Bold});
-    (modes ? game.textNBLogosDebloqueAllModes : game.textNBLogosDebloqueAllClass) = overall.ref();
+    state.overallText = overall.ref();
     Node& caption = AddText(layer, {.name = "ProgressCaption",
                                     .rect = {0, 160, kCanvasWidth, 60},
                                     .color = look::kTextMuted,
@@ -106,12 +106,12 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
                                          .sprite = sprite::kPadlock,
                                          .active = !open});
 
-        (modes ? game.BlocsNivModes : game.BlocsNiv).push_back(block.ref());
-        (modes ? game.ImageUnlockModes : game.ImageUnlock).push_back(veil.ref());
-        (modes ? game.ImageBlockModes : game.ImageBlock).push_back(padlock.ref());
-        (modes ? game.ButtonPlayModes : game.ButtonPlay).push_back(play.ref());
-        (modes ? game.textLogoToFindModes : game.textLogoToFindClass).push_back(progress.ref());
-        (modes ? game.sliderLogoToFindModes : game.sliderLogoToFindClass).push_back(bar.ref());
+        state.blocks.push_back(block.ref());
+        state.decorations.push_back(veil.ref());
+        state.locks.push_back(padlock.ref());
+        state.playButtons.push_back(play.ref());
+        state.progressTexts.push_back(progress.ref());
+        state.progressSliders.push_back(bar.ref());
     }
 }
 

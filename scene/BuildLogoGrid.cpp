@@ -8,7 +8,7 @@ using namespace build;
 
 void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
     const bool modes = category.modes;
-    GameManager& game = scene.gameManager;
+    CategoryState& state = scene.gameManager.StateOf(category);
     XmlReader& texts = scene.xmlReader;
 
     // The same two steps as the back key: the overall progress is rewritten, then the level
@@ -31,7 +31,7 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
                                      .size = look::kTitleSize,
                                      .align = Text::Align::Left,
                                      .weight = Text::Weight::Bold});
-    (modes ? game.TextNiveauModes : game.TextNiveauClass) = number.ref();
+    state.gridLevel = number.ref();
 
     Node& found = AddContainer(layer, {.name = "Found", .rect = {0, 160, kCanvasWidth, 60}, .layout = row});
     Node& count = AddText(found, {.name = "Count",
@@ -39,7 +39,7 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
                                   .text = "0 / 20",
                                   .color = look::kTextMuted,
                                   .align = Text::Align::Right});
-    (modes ? game.textNBLogosModesDeblockChoix : game.textNBLogosDeblockChoix) = count.ref();
+    state.gridCount = count.ref();
     Node& caption = AddText(found, {.name = "Caption",
                                     .rect = {0, 0, 520, 60},
                                     .color = look::kTextMuted,
@@ -59,7 +59,7 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
                                                  .scrolls = true},
                                       .clip_children = true});
     keep_above_banner(grid);
-    (modes ? game.ContentChoixLogoModes : game.ContentChoixLogoClass) = grid.ref();
+    state.grid = grid.ref();
 }
 
 }   // namespace emblem

@@ -10,6 +10,7 @@ using namespace build;
 void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
     const bool modes = category.modes;
     GameManager& game = scene.gameManager;
+    CategoryState& state = game.StateOf(category);
     InGameManager& inGame = scene.inGameManager;
     const float icon = look::kIconButtonSize;
     const float bar_top = (look::kTopBarHeight - icon) / 2;
@@ -25,7 +26,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .color = look::kReward,
                                  .corner_radius = icon / 2,
                                  .icon = sprite::kVideo});
-    (modes ? game.buttonADSModes : game.buttonADSClass) = ad.ref();
+    state.adButton = ad.ref();
     add_caption(ad, "legendePub");
     bind(ad, "AdsManager.ShowRewardedAd");
 
@@ -48,7 +49,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
         layer, {.name = "Logo",
                 .rect = CentredX(kCanvasWidth, picture_top, look::kPuzzlePictureSize, look::kPuzzlePictureSize),
                 .corner_radius = look::kTileRadius});
-    (modes ? game.imageShowLogoModes : game.imageShowLogo) = picture.ref();
+    state.picture = picture.ref();
 
     const float arrow_top = picture_top + (look::kPuzzlePictureSize - icon) / 2;
     Node& left = AddButton(layer, {.name = "ButtonLeft",
@@ -59,25 +60,24 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                     .rect = {kCanvasWidth - look::kMargin - icon, arrow_top, icon, icon},
                                     .corner_radius = icon / 2,
                                     .icon = sprite::kArrowRight});
-    (modes ? game.buttonLeftModes : game.buttonLeft) = left.ref();
-    (modes ? game.buttonRightModes : game.buttonRight) = right.ref();
+    state.left = left.ref();
+    state.right = right.ref();
     add_caption(left, "legendePrecedent");
     add_caption(right, "legendeSuivant");
     bind(left, modes ? "GameManager.LeftModes" : "GameManager.Left");
     bind(right, modes ? "GameManager.RightModes" : "GameManager.Right");
 
     // Slots and pool: the game copies the templates in; the containers place them in order.
+    // The three rows share one group, which a wrong answer shakes.
     const float rows_top = picture_top + look::kPuzzlePictureSize + 50;
     const float row_step = look::kSlotSize + look::kSlotSpacing;
-    engine::ui::NodeRef* rows[] = {modes ? &game.gridTrousL1Modes : &game.gridTrousL1,
-                                   modes ? &game.gridTrousL2Modes : &game.gridTrousL2,
-                                   modes ? &game.gridTrousL3Modes : &game.gridTrousL3};
+    Node& answer = AddNode(layer, {.name = "Answer", .rect = {0, rows_top, kCanvasWidth, 3 * row_step}});
+    (modes ? layers.answer_modes : layers.answer_classic) = answer.ref();
     for (int i = 0; i < 3; ++i) {
-        Node& row = AddContainer(
-            layer, {.name = "SlotsRow" + std::to_string(i + 1),
-                    .rect = {0, rows_top + static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
-                    .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
-        *rows[i] = row.ref();
+        Node& row = AddContainer(answer, {.name = "SlotsRow" + std::to_string(i + 1),
+                                          .rect = {0, static_cast<float>(i) * row_step, kCanvasWidth, look::kSlotSize},
+                                          .layout = {.kind = Layout::Kind::Row, .spacing = look::kSlotSpacing}});
+        state.rows[static_cast<std::size_t>(i)] = row.ref();
     }
     const float pool_top = rows_top + 3 * row_step + 30;
     Node& pool =
@@ -88,7 +88,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                         .columns = look::kPoolColumns,
                                         .cell_width = look::kPoolTileSize,
                                         .cell_height = look::kPoolTileSize}});
-    (modes ? game.choixLettresModes : game.choixLettres) = pool.ref();
+    state.pool = pool.ref();
 
     // The found panel covers the place of slots and pool: the name, then "N players".
     Node& found = AddNode(
@@ -99,7 +99,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .size = look::kFoundNameSize,
                                  .weight = Text::Weight::Bold,
                                  .wrap = true});
-    (modes ? game.textReponseModes : game.textReponse) = name.ref();
+    state.answerText = name.ref();
 
     Node& by = AddContainer(
         found,
@@ -110,6 +110,13 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .align = Text::Align::Right,
                                  .weight = Text::Weight::Bold});
     (modes ? inGame.textInfoModes : inGame.textInfo) = players.ref();
+    // The count as it rises to its value after a find, drawn over the count itself.
+    Node& rise = AddText(players, {.name = "Rising",
+                                   .rect = {0, 0, 220, 90},
+                                   .size = look::kButtonTextSize,
+                                   .align = Text::Align::Right,
+                                   .weight = Text::Weight::Bold,
+                                   .active = false});
     Node& word = AddText(by, {.name = "Players", .rect = {0, 0, 600, 90}, .align = Text::Align::Left});
     scene.xmlReader.textjoueurs.push_back(word.ref());
 
@@ -118,6 +125,30 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                      .sprite = sprite::kSpinner,
                                      .active = false});
     (modes ? inGame.objetLoadModes : inGame.objetLoad) = loading.ref();
+
+    // The burst of a find, over everything else of the screen.
+    Node& burst = AddNode(layer, {.name = "Burst", .rect = {0, 0, kCanvasWidth, kCanvasHeight}});
+    scene.cues.puzzles[modes ? 1 : 0] = {.picture = picture.ref(),
+                                         .name = name.ref(),
+                                         .count = players.ref(),
+                                         .countRise = rise.ref(),
+                                         .burst = burst.ref(),
+                                         .pictureRect = picture.rect};
+}
+
+void SceneBuilder::build_banner(Node& root) {
+    Node& banner = AddImage(root, {.name = "Banner",
+                                   .rect = {look::kMargin, 40, kCanvasWidth - 2 * look::kMargin, 170},
+                                   .color = look::kAccent,
+                                   .corner_radius = look::kCardRadius,
+                                   .active = false});
+    AddText(banner, {.name = "Text",
+                     .rect = {look::kCardPadding, 0, kCanvasWidth - 2 * look::kMargin - 2 * look::kCardPadding, 170},
+                     .color = look::kTextOnAccent,
+                     .size = look::kButtonTextSize,
+                     .weight = Text::Weight::Bold,
+                     .wrap = true});
+    scene.cues.banner = banner.ref();
 }
 
 }   // namespace emblem

@@ -7,15 +7,13 @@
 
 #include "engine/result.h"
 #include "engine/ui.h"
+#include "game/CategoryState.h"
 #include "game/Logos.h"
 
 namespace emblem {
 
-struct CatalogueLevel {
-    std::int32_t threshold = 0;
-    engine::ui::Color colour;
-    std::vector<Logos> logos;
-};
+/// A level of the file: its threshold, its colour and its logos, as the game's state takes them.
+using CatalogueLevel = LevelSource;
 
 struct Catalogue {
     std::filesystem::path folder;          // picture paths are relative to it

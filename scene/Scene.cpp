@@ -42,12 +42,14 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
     }
 
     SceneBuilder builder{engine, *scene, catalogue.value()};
-    // The registry knows every operation before the first control is bound to one.
-    builder.describe_objects();
-    builder.wire_objects();
+    // The registry describes the categories' levels as the catalogue gives them, and knows
+    // every operation before the first control is bound to one.
     builder.fill_catalogue();
+    builder.wire_objects();
+    builder.describe_objects();
     builder.register_sprites(options.data_folder);
     builder.make_audio(options.generated_folder);
+    builder.read_banner_texts(dictionary.value());
     scene->xmlReader.dictionary = std::move(dictionary.value());
 
     builder.build_templates();
@@ -72,6 +74,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
         (modes ? layers.grid_modes : layers.grid_classic) = grid.ref();
         (modes ? layers.puzzle_modes : layers.puzzle_classic) = puzzle.ref();
     }
+    builder.build_banner(root);
     builder.build_notice_panel(root);
     builder.build_capture_notice(root);
 

@@ -1,7 +1,7 @@
 #pragma once
-// The game's one scene: the eleven scene objects, the UI tree of the seven screens and four
-// panels, the templates, the animators and audio sources, and the bindings of controls to
-// operations. The window, the console and the tests all build it with Scene::try_build.
+// The game's one scene: the eleven managers and the cues (scene/Cues.h), the UI tree of the
+// seven screens and four panels, the templates, the animators and audio sources, and the
+// bindings of controls to operations. The window, the console and the tests all build it with Scene::try_build.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +21,7 @@
 #include "online/PlayfabManager.h"
 #include "online/TempsManager.h"
 #include "scene/Catalogue.h"
+#include "scene/Cues.h"
 
 namespace emblem {
 
@@ -57,6 +58,8 @@ public:
     OuvertureManager ouvertureManager;
     TempsManager tempsManager;
     AdsManager adsManager;
+    /// The answers' and finds' effects and the level banner.
+    Cues cues;
 
     /// The root of the UI tree: the whole canvas.
     engine::ui::Node& root() { return *root_; }

@@ -25,12 +25,14 @@ struct SceneBuilder {
     const Catalogue& catalogue;
 
     // Scene.cpp: objects, data and wiring.
+    void fill_catalogue();   // the categories' state, before the registry describes it
+    void wire_objects();     // manager pointers and the game's events
+    void connect_events();
     void describe_objects();   // runtime order and registry, before any binding
-    void wire_objects();       // manager pointers
-    void fill_catalogue();
     void register_sprites(const std::filesystem::path& data_folder);
     void make_audio(const std::filesystem::path& generated_folder);
     void make_animators(const SlideClips& slides);
+    void read_banner_texts(const std::string& dictionary);
 
     // Look-independent pieces every screen uses (Scene.cpp).
     /// A full-canvas screen layer; screens not in view wait off the canvas to the right.
@@ -61,6 +63,7 @@ struct SceneBuilder {
     void build_level_screen(Node& layer, const Category& category);   // BuildLevelScreen.cpp
     void build_logo_grid(Node& layer, const Category& category);      // BuildLogoGrid.cpp
     void build_puzzle(Node& layer, const Category& category);         // BuildPuzzle.cpp
+    void build_banner(Node& root);                                    // BuildPuzzle.cpp
 
     /// Keeps `container` (which reaches the bottom of the canvas) clear of a shown banner.
     void keep_above_banner(Node& container);
@@ -84,6 +87,7 @@ struct SceneBuilder {
     /// The screen layers, for the animators.
     struct Layers {
         NodeRef menu, levels_classic, grid_classic, puzzle_classic, levels_modes, grid_modes, puzzle_modes;
+        NodeRef answer_classic, answer_modes;   // the answer rows of each puzzle screen
     } layers = {};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/xml.h"
 #include "game/UiAccess.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SpriteNames.h"
@@ -34,59 +35,84 @@ void SceneBuilder::describe_objects() {
     Register(engine, scene.ouvertureManager, "OuvertureManager");
     Register(engine, scene.tempsManager, "TempsManager");
     Register(engine, scene.adsManager, "AdsManager");
+    Register(engine, scene.cues, "Cues");
 }
 
 void SceneBuilder::wire_objects() {
     GameManager& game = scene.gameManager;
-    game.menuManager = &scene.menuManager;
-    game.archiveManager = &scene.archiveManager;
-    game.xmlReader = &scene.xmlReader;
     game.inGameManager = &scene.inGameManager;
+    scene.archiveManager.gameManager = &game;
 
     InGameManager& inGame = scene.inGameManager;
-    inGame.parametreManager = &scene.parametreManager;
-    inGame.playfabManager = &scene.playfabManager;
-    inGame.gameManager = &scene.gameManager;
-    inGame.menuManager = &scene.menuManager;
-    inGame.databaseManager = &scene.databaseManager;
+    inGame.gameManager = &game;
 
-    scene.menuManager.gameManager = &scene.gameManager;
-    scene.menuManager.inGameManager = &scene.inGameManager;
-    scene.xmlReader.gameManager = &scene.gameManager;
-    scene.adsManager.inGameManager = &scene.inGameManager;
+    scene.menuManager.gameManager = &game;
+    scene.menuManager.inGameManager = &inGame;
+    scene.xmlReader.gameManager = &game;
+    scene.adsManager.inGameManager = &inGame;
+    scene.adsManager.menuManager = &scene.menuManager;
     // Each time the player leaves a puzzle counts towards the next interstitial.
     inGame.onPuzzleLeft = [&ads = scene.adsManager] { ads.showInter(); };
+    Cues& cues = scene.cues;
+    cues.gameManager = &game;
+    cues.inGameManager = &inGame;
+    cues.parametreManager = &scene.parametreManager;
+    cues.xmlReader = &scene.xmlReader;
+    connect_events();
+}
+
+// What the rules announce, connected to the menus, the sounds, the services and the texts.
+void SceneBuilder::connect_events() {
+    GameEvents& events = scene.gameManager.events;
+    MenuManager& menus = scene.menuManager;
+    ParametreManager& settings = scene.parametreManager;
+    events.puzzleOpened = [&menus](const Category& category) {
+        category.modes ? menus.EnterGameModes() : menus.EnterGameClass();
+    };
+    events.gridOpened = [&menus](const Category& category) {
+        category.modes ? menus.EnterChoixLogoModes() : menus.EnterChoixLogo();
+    };
+    events.puzzleClosed = [&menus](const Category& category) {
+        category.modes ? menus.QuitGameModes() : menus.QuitGameClass();
+    };
+    events.letterPlaced = [&settings] { settings.PlayClick(); };
+    events.logoFound = [&settings, &cues = scene.cues](const GameEvents::Found& find) {
+        settings.PlayWin();
+        cues.Found(find);
+    };
+    events.wrongAnswer = [&cues = scene.cues](const Category& category) { cues.WrongAnswer(category); };
+    events.statisticChanged = [&stats = scene.playfabManager](std::int32_t num, std::int32_t niv) {
+        stats.RefreshStat(num, niv);
+    };
+    events.readFindCount = [&counts = scene.databaseManager](std::function<void(std::int32_t)> onCount,
+                                                             std::int32_t niv, std::int32_t num, bool modes,
+                                                             std::function<void()> onNoValue) {
+        return counts.GetLogoInfo(std::move(onCount), niv, num, modes, std::move(onNoValue));
+    };
+    events.addFind = [&counts = scene.databaseManager](std::int32_t stored, std::int32_t niv, std::int32_t num,
+                                                       bool modes) {
+        counts.ChangeValueFirebase(stored, niv, num, modes);
+    };
+    events.lockedLevelText = [&texts = scene.xmlReader](std::int64_t missing) {
+        return texts.LockedLevelText(missing);
+    };
 }
 
 void SceneBuilder::fill_catalogue() {
     GameManager& game = scene.gameManager;
-    ArchiveManager& archive = scene.archiveManager;
-    std::vector<Logos>* classic[] = {&game.logosNiv1, &game.logosNiv2, &game.logosNiv3, &game.logosNiv4,
-                                     &game.logosNiv5, &game.logosNiv6, &game.logosNiv7, &game.logosNiv8,
-                                     &game.logosNiv9, &game.logosNiv10};
-    std::vector<Logos>* modes[] = {&game.logosModesNiv1, &game.logosModesNiv2, &archive.logosModesNiv3,
-                                   &archive.logosModesNiv4, &archive.logosModesNiv5};
+    game.State(false).Fill(catalogue.classic);
+    game.State(true).Fill(catalogue.modes);
 
     std::size_t longest = 0;
-    auto fill = [&](const std::vector<CatalogueLevel>& levels, std::vector<Logos>* const* lists,
-                    std::vector<std::int32_t>& thresholds, std::vector<engine::ui::Color>& colours,
-                    std::vector<std::int32_t>& counters) {
-        for (std::size_t i = 0; i < levels.size(); ++i) {
-            const CatalogueLevel& level = levels[i];
-            *lists[i] = level.logos;
-            thresholds.push_back(level.threshold);
-            colours.push_back(level.colour);
-            for (const Logos& logo : level.logos) {
+    for (const CategoryState& state : game.categories) {
+        for (const std::vector<Logos>& level : state.logos) {
+            for (const Logos& logo : level) {
                 longest = std::max(longest, uiaccess::CharacterCount(logo.name));
                 engine.sprites().add(logo.spriteUnlock, catalogue.folder / logo.spriteUnlock);
                 engine.sprites().add(logo.spriteLock, catalogue.folder / logo.spriteLock);
             }
         }
-        counters.assign(levels.size(), 0);
-    };
-    fill(catalogue.classic, classic, game.LogosCountToDeblock, game.ColorFondNiv, game.LogosCountDeblockOnNiv);
-    fill(catalogue.modes, modes, game.LogosCountModesToDeblock, game.ColorFondNivModes,
-         game.LogosCountDeblockOnNivModes);
+    }
 
     // One slot per character of the longest name.
     game.response.assign(std::max(kMinimumSlots, longest), NodeRef{});
@@ -110,7 +136,7 @@ void SceneBuilder::register_sprites(const std::filesystem::path& data_folder) {
 }
 
 void SceneBuilder::make_audio(const std::filesystem::path& generated_folder) {
-    static constexpr const char* kClips[] = {"click1", "click2", "click3", "win", "music"};
+    static constexpr const char* kClips[] = {"click1", "click2", "click3", "win", "music", "wrong"};
     for (const char* clip : kClips) {
         engine.audio().register_clip(clip, generated_folder / "sounds" / (std::string(clip) + ".wav"));
     }
@@ -125,6 +151,7 @@ void SceneBuilder::make_audio(const std::filesystem::path& generated_folder) {
     settings.audioSourceSons = &engine.audio().create_source("ParametreManager.audioSourceSons");
     settings.click = {"click1", "click2", "click3"};
     settings.win = "win";
+    settings.wrong = "wrong";
 }
 
 void SceneBuilder::make_animators(const SlideClips& slides) {
@@ -147,6 +174,28 @@ void SceneBuilder::make_animators(const SlideClips& slides) {
         // Trigger names are distinct per kind of screen, so every animator can know them all.
         for (const auto& [trigger, clip] : slides) animator.set_clip(trigger, clip);
         scene.menuManager.*screen.field = &animator;
+    }
+    // A wrong answer shakes the answer rows: three small swings that die away.
+    const engine::anim::Clip shake{.duration = 0.35f, .easing = engine::anim::Easing::Linear, .swing = 22, .swings = 3};
+    for (const bool modes : {false, true}) {
+        engine::anim::Animator& animator =
+            engine.animators().create(modes ? "Cues.animatorAnswerModes" : "Cues.animatorAnswer",
+                                      modes ? layers.answer_modes : layers.answer_classic);
+        animator.set_clip(Cues::kShakeTrigger, shake);
+        (modes ? scene.cues.animatorAnswerModes : scene.cues.animatorAnswer) = &animator;
+    }
+}
+
+void SceneBuilder::read_banner_texts(const std::string& dictionary) {
+    // The banner's keys sit beside the others in the language file; a file without them shows
+    // the level number alone.
+    auto parsed = engine::xml::Document::try_parse(dictionary);
+    if (!parsed) return;
+    for (const engine::xml::Node& language : parsed.value().elements_named("language")) {
+        auto& texts = scene.cues.bannerTexts.emplace_back();
+        for (const engine::xml::Node& child : language.children()) {
+            if (child.name() == "levelOpened" || child.name() == "levelDone") texts[child.name()] = child.inner_text();
+        }
     }
 }
 

@@ -39,18 +39,15 @@ std::string Filled(const XmlReader& texts, const char* key, const std::string& f
 std::string DescribePuzzle(const Scene& scene, bool modes) {
     const GameManager& game = scene.gameManager;
     const XmlReader& texts = scene.xmlReader;
-    const Category& category = modes ? kModes : kClassic;
-    const std::vector<Logos>* list = game.ListOf(category, game.nivActu);
+    const std::vector<Logos>* list = game.State(modes).ListOf(game.nivActu);
     const std::string level = std::to_string(modes ? game.nivActu + 1 : game.nivActu);
     const std::string logo = std::to_string(game.numActu + 1);
     const std::string total = std::to_string(list ? list->size() : 0);
     const NodeRef& found = modes ? scene.inGameManager.objectWinModes : scene.inGameManager.objectWin;
     if (Shown(found)) {
-        return Filled(texts, "ariaTrouve", "{niveau} {logo} / {total}: {nom}",
-                      {{"niveau", level},
-                       {"logo", logo},
-                       {"total", total},
-                       {"nom", TextOf(modes ? game.textReponseModes : game.textReponse)}});
+        return Filled(
+            texts, "ariaTrouve", "{niveau} {logo} / {total}: {nom}",
+            {{"niveau", level}, {"logo", logo}, {"total", total}, {"nom", TextOf(game.State(modes).answerText)}});
     }
     std::int64_t letters = 0;
     if (list && game.numActu >= 0 && static_cast<std::size_t>(game.numActu) < list->size()) {
@@ -88,8 +85,7 @@ std::string DescribeScreen(const Scene& scene) {
     case 3:
     case 6: {
         const bool modes = menu.where == 6;
-        const auto [found, total] =
-            Fraction(modes ? game.textNBLogosDebloqueAllModes : game.textNBLogosDebloqueAllClass);
+        const auto [found, total] = Fraction(game.State(modes).overallText);
         return Filled(texts, "ariaNiveaux", "{categorie} {trouves} / {total}",
                       {{"categorie", modes ? texts.modes : texts.ExtraTextOr("ariaClassique", texts.jouer)},
                        {"trouves", found},
@@ -98,11 +94,9 @@ std::string DescribeScreen(const Scene& scene) {
     case 4:
     case 7: {
         const bool modes = menu.where == 7;
-        const auto [found, total] = Fraction(modes ? game.textNBLogosModesDeblockChoix : game.textNBLogosDeblockChoix);
+        const auto [found, total] = Fraction(game.State(modes).gridCount);
         return Filled(texts, "ariaGrille", "{niveau} {trouves} / {total}",
-                      {{"niveau", TextOf(modes ? game.TextNiveauModes : game.TextNiveauClass)},
-                       {"trouves", found},
-                       {"total", total}});
+                      {{"niveau", TextOf(game.State(modes).gridLevel)}, {"trouves", found}, {"total", total}});
     }
     case 5: return DescribePuzzle(scene, false);
     case 8: return DescribePuzzle(scene, true);

@@ -83,12 +83,9 @@ void SceneBuilder::follow_words() {
             SetTextOf(node.get(), text);
         }
         const GameManager& game = scene.gameManager;
-        FollowProgress(texts, game.textNBLogosDebloqueAllClass,
-                       Sibling(game.textNBLogosDebloqueAllClass, "ProgressCaption"));
-        FollowProgress(texts, game.textNBLogosDebloqueAllModes,
-                       Sibling(game.textNBLogosDebloqueAllModes, "ProgressCaption"));
-        for (const NodeRef* count : {&game.textNBLogosDeblockChoix, &game.textNBLogosModesDeblockChoix}) {
-            FollowProgress(texts, *count, Sibling(*count, "Caption"));
+        for (const CategoryState& state : game.categories) {
+            FollowProgress(texts, state.overallText, Sibling(state.overallText, "ProgressCaption"));
+            FollowProgress(texts, state.gridCount, Sibling(state.gridCount, "Caption"));
         }
         FollowPlayers(texts, scene.inGameManager.textInfo);
         FollowPlayers(texts, scene.inGameManager.textInfoModes);

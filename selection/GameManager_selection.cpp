@@ -1,14 +1,11 @@
-// GameManager: the level screens of both categories (progress, unlocking) and the logo grid of
+// GameManager: the level screens of every category (progress, unlocking) and the logo grid of
 // a level.
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "game/GameManager.h"
 #include "game/UiAccess.h"
-#include "menus/MenuManager.h"
-#include "menus/XmlReader.h"
 
 namespace emblem {
 
@@ -25,79 +22,84 @@ T ValueAt(const std::vector<T>& list, std::size_t index, T fallback = {}) {
 
 NodeRef RefAt(const std::vector<NodeRef>& list, std::size_t index) { return ValueAt(list, index, NodeRef{}); }
 
-void ShowCount(const CategoryScreens& screen, std::size_t i, std::size_t logos) {
-    const std::int32_t found = ValueAt(screen.levelCounters, i);
-    SetText(RefAt(screen.progressTexts, i), std::to_string(found) + " / " + std::to_string(logos));
-    if (NodeRef slider = RefAt(screen.progressSliders, i)) {
+void ShowCount(const CategoryState& state, std::size_t i) {
+    const std::int32_t found = ValueAt(state.found, i);
+    const std::size_t logos = i < state.logos.size() ? state.logos[i].size() : 0;
+    SetText(RefAt(state.progressTexts, i), std::to_string(found) + " / " + std::to_string(logos));
+    if (NodeRef slider = RefAt(state.progressSliders, i)) {
         slider->active = true;
         if (slider->slider) slider->slider->value = static_cast<float>(found);
     }
 }
 
-// A level unlocks when the category total saved in the preferences reaches its threshold; the
-// flag is saved once and never cleared. Level 1 is always open and has no flag.
-void RefreshLevelScreen(GameManager& game, const CategoryScreens& screen) {
-    const Category& category = screen.category;
-    engine::Prefs& prefs = game.engine().prefs();
-    for (std::size_t i = 0; i < screen.levelCounters.size(); ++i) {
-        screen.levelCounters[i] = prefs.get_int(keys::LevelFoundCounter(category, static_cast<std::int64_t>(i)));
-    }
-    const std::string before = game.xmlReader ? game.xmlReader->trouvez : "";
-    const std::string after = game.xmlReader ? game.xmlReader->countNiv : "";
-    auto listOf = [&](std::size_t i) {
-        const std::vector<Logos>* list = game.ListOf(category, category.NivActuOf(static_cast<std::int32_t>(i)));
-        return list ? list->size() : 0;
-    };
-
-    for (std::size_t i = 1; i < screen.progressTexts.size(); ++i) {
-        const std::string flagKey = keys::UnlockFlag(category, static_cast<std::int64_t>(i) + 1);
-        if (i >= screen.thresholds.size()) {
-            game.engine().log().warning(std::string("level screen: no threshold for level ") + std::to_string(i + 1));
-            continue;
-        }
-        const std::int64_t missing =
-            static_cast<std::int64_t>(screen.thresholds[i]) - prefs.get_int(keys::CategoryTotal(category));
-        if (missing <= 0) prefs.set_int(flagKey, 1);
-
-        if (prefs.get_int(flagKey) != 0) {
-            ShowCount(screen, i, listOf(i));
-            SetActive(RefAt(screen.playButtons, i), true);
-            SetActive(RefAt(screen.locks, i), false);
-            SetActive(RefAt(screen.decorations, i), false);
-            if (Image* block = ImageOf(RefAt(screen.blocks, i)); block && i < screen.colours.size()) {
-                block->color = screen.colours[i];
-            }
-            continue;
-        }
-        const std::string locked =
-            game.xmlReader ? game.xmlReader->LockedLevelText(missing) : before + std::to_string(missing) + after;
-        if (category.modes) game.engine().log().warning("ShowTextLogoToFindToDeblock i = " + std::to_string(i));
-        else game.engine().log().info("TRAD : " + locked);
-        SetText(RefAt(screen.progressTexts, i), locked);
-    }
-    ShowCount(screen, 0, listOf(0));
-}
-
-// The overall text counts against the category's fixed total (ten levels of 20, or five), from
-// the in-memory counters as the last level-screen refresh loaded them.
-void RefreshOverall(const CategoryScreens& screen) {
-    const auto sum = std::accumulate(screen.levelCounters.begin(), screen.levelCounters.end(), std::int64_t{0});
-    SetText(screen.overallText, std::to_string(sum) + " / " + std::to_string(screen.category.overallTotal));
+// The unlock flag a level needs before its grid opens (level 1 is always open).
+bool IsLocked(GameManager& game, const Category& category, std::int64_t levelNumber) {
+    return levelNumber >= 2 && game.engine().prefs().get_int(keys::UnlockFlag(category, levelNumber)) == 0;
 }
 
 }   // namespace
 
-void GameManager::RefreshUIChoixNivClass() { RefreshLevelScreen(*this, Screens(false)); }
-void GameManager::RefreshUIChoixNivModes() { RefreshLevelScreen(*this, Screens(true)); }
-void GameManager::RefreshLogoDeblockClass() { RefreshOverall(Screens(false)); }
-void GameManager::RefreshLogoDeblockModes() { RefreshOverall(Screens(true)); }
+// A level unlocks when the category total saved in the preferences reaches its threshold; the
+// flag is saved once and never cleared. Level 1 is always open and has no flag.
+void GameManager::RefreshLevelScreen(std::size_t index) {
+    if (index >= categories.size()) return;
+    CategoryState& state = categories[index];
+    const Category& category = *state.category;
+    engine::Prefs& prefs = engine().prefs();
+    for (std::size_t i = 0; i < state.found.size(); ++i) {
+        state.found[i] = prefs.get_int(keys::LevelFoundCounter(category, static_cast<std::int64_t>(i)));
+    }
+
+    for (std::size_t i = 1; i < state.progressTexts.size(); ++i) {
+        const std::int64_t levelNumber = static_cast<std::int64_t>(i) + 1;
+        const std::string flagKey = keys::UnlockFlag(category, levelNumber);
+        if (i >= state.thresholds.size()) {
+            engine().log().warning(std::string("level screen: no threshold for level ") + std::to_string(i + 1));
+            continue;
+        }
+        const std::int64_t missing =
+            static_cast<std::int64_t>(state.thresholds[i]) - prefs.get_int(keys::CategoryTotal(category));
+        if (missing <= 0) prefs.set_int(flagKey, 1);
+
+        if (prefs.get_int(flagKey) != 0) {
+            ShowCount(state, i);
+            SetActive(RefAt(state.playButtons, i), true);
+            SetActive(RefAt(state.locks, i), false);
+            SetActive(RefAt(state.decorations, i), false);
+            if (Image* block = ImageOf(RefAt(state.blocks, i)); block && i < state.colours.size()) {
+                block->color = state.colours[i];
+            }
+            continue;
+        }
+        const std::string locked = events.lockedLevelText ? events.lockedLevelText(missing) : std::to_string(missing);
+        if (category.modes) engine().log().warning("ShowTextLogoToFindToDeblock i = " + std::to_string(i));
+        else engine().log().info("TRAD : " + locked);
+        SetText(RefAt(state.progressTexts, i), locked);
+    }
+    ShowCount(state, 0);
+}
+
+// The overall text counts against every logo of the category's catalogue, from the in-memory
+// counters as the last level-screen refresh loaded them.
+void GameManager::RefreshOverall(std::size_t index) {
+    if (index >= categories.size()) return;
+    const CategoryState& state = categories[index];
+    std::int64_t sum = 0;
+    for (std::int32_t found : state.found) sum += found;
+    SetText(state.overallText, std::to_string(sum) + " / " + std::to_string(state.LogoTotal()));
+}
+
+void GameManager::RefreshUIChoixNivClass() { RefreshLevelScreen(0); }
+void GameManager::RefreshUIChoixNivModes() { RefreshLevelScreen(1); }
+void GameManager::RefreshLogoDeblockClass() { RefreshOverall(0); }
+void GameManager::RefreshLogoDeblockModes() { RefreshOverall(1); }
 
 namespace {
 
 // Rebuilds a grid from nothing: one copy of the logo-button template per logo, in logo-index
 // order, named by its index. Returns the number of buttons made.
-int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Logos>& list,
-              const std::string& flagPrefix, bool modes) {
+int BuildGrid(GameManager& game, std::size_t category, const std::vector<Logos>& list, const std::string& flagPrefix) {
+    const NodeRef& container = game.categories[category].grid;
     if (!container) return 0;
     engine::ui::destroy_children(*container);
     if (!game.prefabLogoButton) return 0;
@@ -112,12 +114,11 @@ int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Log
         ++made;
         button.name = std::to_string(num);
         if (!button.button) continue;
-        // The handler reads the index back from the name when tapped; the list is the
-        // catalogue list itself, which the set-up recognises the level by.
+        // The tap carries the logo's index; the list is the category's own, which the set-up
+        // recognises the level by.
         button.button->on_click.clear();
-        button.button->on_click.push_back([&game, self = button.ref(), &list, modes] {
-            if (!self) return;
-            if (auto n = ParsePosition(self->name)) game.GenerateGame(*n, list, true, modes);
+        button.button->on_click.push_back([&game, category, &list, num = static_cast<std::int32_t>(num)] {
+            game.GeneratePuzzle(category, num, list, true);
         });
     }
     return made;
@@ -125,75 +126,64 @@ int BuildGrid(GameManager& game, const NodeRef& container, const std::vector<Log
 
 }   // namespace
 
-namespace {
-
-// The unlock flag a level needs before its grid opens (level 1 is always open).
-bool IsLocked(GameManager& game, const Category& category, std::int64_t levelNumber) {
-    return levelNumber >= 2 && game.engine().prefs().get_int(keys::UnlockFlag(category, levelNumber)) == 0;
-}
-
-void EnterGrid(GameManager& game, bool modes, std::int32_t levelIndex) {
-    const CategoryScreens screens = game.Screens(modes);
-    const Category& category = screens.category;
-    game.logoCount = 0;
+void GameManager::OpenGrid(std::size_t index, std::int32_t levelIndex) {
+    if (index >= categories.size()) return;
+    const CategoryState& state = categories[index];
+    const Category& category = *state.category;
+    const bool modes = category.modes;
+    logoCount = 0;
     // The level number is taken in 64 bits: no index, however large, may overflow into a level.
-    if (levelIndex >= 1 && IsLocked(game, category, std::int64_t{levelIndex} + 1)) {
-        if (modes) game.engine().log().info("RETURN");
+    if (levelIndex >= 1 && IsLocked(*this, category, std::int64_t{levelIndex} + 1)) {
+        if (modes) engine().log().info("RETURN");
         return;
     }
-    const std::vector<Logos>* list = levelIndex >= 0 && levelIndex < category.levels
-                                         ? game.ListOf(category, category.NivActuOf(levelIndex))
-                                         : nullptr;
+    const std::vector<Logos>* list = state.ListAt(levelIndex);
     if (!list) {
-        game.engine().log().warning(std::string(modes ? "EnterChoixLogoModes: no special-mode level index "
-                                                      : "EnterChoixLogoClass: no classic level index ") +
-                                    std::to_string(levelIndex));
+        engine().log().warning(std::string(modes ? "EnterChoixLogoModes: no special-mode level index "
+                                                 : "EnterChoixLogoClass: no classic level index ") +
+                               std::to_string(levelIndex));
         return;
     }
-    game.logoCount =
-        BuildGrid(game, screens.grid, *list, keys::FoundFlagPrefix(category, std::int64_t{levelIndex} + 1), modes);
-    if (modes) {
-        game.RefreshTextChoixLogoModes(levelIndex);
-        if (game.menuManager) game.menuManager->EnterChoixLogoModes();
-    } else {
-        game.RefreshTextChoixLogoClass(levelIndex);
-        if (game.menuManager) game.menuManager->EnterChoixLogo();
-    }
+    categoryActu = index;
+    logoCount = BuildGrid(*this, index, *list, keys::FoundFlagPrefix(category, std::int64_t{levelIndex} + 1));
+    RefreshGridHeader(index, levelIndex);
+    Announce(events.gridOpened, category);
 }
 
 // The rebuild after a puzzle takes the level as `nivActu` holds it; an unknown level gives an
 // empty grid, and the grid screen still comes back.
-void RebuildGridAfterPuzzle(GameManager& game, bool modes, std::int32_t nivActu) {
-    const CategoryScreens screens = game.Screens(modes);
-    const Category& category = screens.category;
-    game.engine().log().info(std::to_string(nivActu));
-    const std::int64_t levelNumber = category.LevelNumberOf(nivActu);
-    if (IsLocked(game, category, levelNumber)) return;
-    const std::vector<Logos>* list = game.ListOf(category, nivActu);
-    BuildGrid(game, screens.grid, list ? *list : kNoLogos, keys::FoundFlagPrefix(category, levelNumber), modes);
-    if (game.menuManager) modes ? game.menuManager->QuitGameModes() : game.menuManager->QuitGameClass();
+void GameManager::RebuildGrid(std::size_t index, std::int32_t niv) {
+    if (index >= categories.size()) return;
+    const CategoryState& state = categories[index];
+    const Category& category = *state.category;
+    engine().log().info(std::to_string(niv));
+    const std::int64_t levelNumber = category.LevelNumberOf(niv);
+    if (IsLocked(*this, category, levelNumber)) return;
+    const std::vector<Logos>* list = state.ListOf(niv);
+    BuildGrid(*this, index, list ? *list : kNoLogos, keys::FoundFlagPrefix(category, levelNumber));
+    Announce(events.puzzleClosed, category);
 }
 
-void RefreshGridHeader(GameManager& game, bool modes, std::int32_t levelIndex) {
-    const CategoryScreens screens = game.Screens(modes);
-    const std::int32_t* found = EntryOf(screens.levelCounters, levelIndex);
+void GameManager::RefreshGridHeader(std::size_t index, std::int32_t levelIndex) {
+    if (index >= categories.size()) return;
+    const CategoryState& state = categories[index];
+    const std::int32_t* found = EntryOf(state.found, levelIndex);
     if (!found) {
-        game.engine().log().warning(std::string(modes ? "RefreshTextChoixLogoModes: no special-mode level index "
-                                                      : "RefreshTextChoixLogoClass: no classic level index ") +
-                                    std::to_string(levelIndex));
+        engine().log().warning(std::string(state.category->modes
+                                               ? "RefreshTextChoixLogoModes: no special-mode level index "
+                                               : "RefreshTextChoixLogoClass: no classic level index ") +
+                               std::to_string(levelIndex));
         return;
     }
-    SetText(screens.gridCount, std::to_string(*found) + " / " + std::to_string(game.logoCount));
-    SetText(screens.gridLevel, std::to_string(std::int64_t{levelIndex} + 1));
+    SetText(state.gridCount, std::to_string(*found) + " / " + std::to_string(logoCount));
+    SetText(state.gridLevel, std::to_string(std::int64_t{levelIndex} + 1));
 }
 
-}   // namespace
-
-void GameManager::EnterChoixLogoClass(std::int32_t value) { EnterGrid(*this, false, value); }
-void GameManager::EnterChoixLogoModes(std::int32_t value) { EnterGrid(*this, true, value); }
-void GameManager::QuitGameRefreshLogo(std::int32_t value) { RebuildGridAfterPuzzle(*this, false, value); }
-void GameManager::QuitGameRefreshLogoModes(std::int32_t value) { RebuildGridAfterPuzzle(*this, true, value); }
-void GameManager::RefreshTextChoixLogoClass(std::int32_t niv) { RefreshGridHeader(*this, false, niv); }
-void GameManager::RefreshTextChoixLogoModes(std::int32_t niv) { RefreshGridHeader(*this, true, niv); }
+void GameManager::EnterChoixLogoClass(std::int32_t value) { OpenGrid(0, value); }
+void GameManager::EnterChoixLogoModes(std::int32_t value) { OpenGrid(1, value); }
+void GameManager::QuitGameRefreshLogo(std::int32_t value) { RebuildGrid(0, value); }
+void GameManager::QuitGameRefreshLogoModes(std::int32_t value) { RebuildGrid(1, value); }
+void GameManager::RefreshTextChoixLogoClass(std::int32_t niv) { RefreshGridHeader(0, niv); }
+void GameManager::RefreshTextChoixLogoModes(std::int32_t niv) { RefreshGridHeader(1, niv); }
 
 }   // namespace emblem

@@ -1,4 +1,4 @@
-// Emblem's sound synthesiser: writes the game's clicks, win jingle and music loop as WAV
+// Emblem's sound synthesiser: writes the game's clicks, win jingle, wrong-answer buzz and music loop as WAV
 // files. Run by the build; the same bytes come out on every run (fixed noise seeds, no clock).
 //
 //   emblem_synth OUTPUT_FOLDER
@@ -60,6 +60,25 @@ Buffer BrightTap() {
              .length = 0.035,
              .partials = {{1.0, 1.0, 0.006}, {1.5, 0.45, 0.004}, {2.41, 0.2, 0.0025}}});
     AddNoise(out, 0, 0.006, 5200, 1.2, 0.35, 0.0012, 0x9e3779b9u);
+    return Finish(std::move(out), kClickPeak);
+}
+
+// The wrong-answer buzz: two low, soft notes a semitone apart falling a little, with a dull
+// knock at the start. Short and quiet enough to hear many times.
+Buffer WrongBuzz() {
+    constexpr double kLength = 0.26;
+    Buffer out = Silence(kLength);
+    for (const auto& [start, note] : {std::pair{0.0, 50}, std::pair{0.11, 49}}) {
+        AddTone(out, start,
+                {.frequency = Midi(note),
+                 .glide = -0.6,
+                 .attack = 0.006,
+                 .release = 0.04,
+                 .length = kLength - start - 0.01,
+                 .gain = 0.9,
+                 .partials = {{1.0, 1.0, 0.09}, {2.0, 0.4, 0.06}, {3.0, 0.18, 0.04}}});
+    }
+    AddNoise(out, 0, 0.02, 400, 1.5, 0.35, 0.006, 0x51f15eedu);
     return Finish(std::move(out), kClickPeak);
 }
 
@@ -158,7 +177,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, error);
     const std::pair<const char*, std::function<synth::Buffer()>> sounds[] = {
         {"click1.wav", synth::WoodenTick}, {"click2.wav", synth::BubblePop}, {"click3.wav", synth::BrightTap},
-        {"win.wav", synth::WinJingle},     {"music.wav", synth::MusicLoop},
+        {"win.wav", synth::WinJingle},     {"music.wav", synth::MusicLoop},  {"wrong.wav", synth::WrongBuzz},
     };
     for (const auto& [name, make] : sounds) {
         if (!synth::WriteWav(folder / name, make())) {

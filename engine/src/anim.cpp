@@ -1,6 +1,8 @@
 #include "engine/anim.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <tuple>
 #include <utility>
 
@@ -23,6 +25,12 @@ float ease(Easing easing, float t) {
     case Easing::EaseInOut: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
     }
     return t;
+}
+
+float swing_offset(const Clip& clip, float t) {
+    if (clip.swings <= 0 || clip.swing == 0) return 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return clip.swing * (1 - t) * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(clip.swings) * t);
 }
 
 const Clip* Animator::clip(std::string_view trigger) const {
@@ -52,7 +60,7 @@ void Animator::update(double seconds) {
     const float t = clip.duration > 0 ? static_cast<float>(std::min(1.0, elapsed_ / clip.duration)) : 1.0f;
     const float progress = ease(clip.easing, t);
     if (ui::Node* node = target_.get()) {
-        node->offset_x = clip.from_x + (clip.to_x - clip.from_x) * progress;
+        node->offset_x = clip.from_x + (clip.to_x - clip.from_x) * progress + swing_offset(clip, t);
         node->offset_y = clip.from_y + (clip.to_y - clip.from_y) * progress;
     }
     if (t >= 1) playing_ = nullptr;

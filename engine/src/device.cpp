@@ -19,6 +19,12 @@ void Device::open_url(const std::string& url) {
     if (url_opener_) url_opener_(url);
 }
 
+void Device::vibrate(int milliseconds) {
+    if (milliseconds <= 0) return;
+    vibrations_.push_back(milliseconds);
+    if (vibrator_) vibrator_(milliseconds);
+}
+
 std::vector<std::string> Device::take_opened_urls() { return std::exchange(opened_urls_, {}); }
 
 std::optional<std::string> Device::take_capture_request() { return std::exchange(capture_request_, std::nullopt); }

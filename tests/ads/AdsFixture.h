@@ -28,7 +28,7 @@ protected:
     void OpenClassicPuzzle(int index) {
         menu().EnterChoixClassiques();
         game().EnterChoixLogoClass(0);
-        TapChild(game().ContentChoixLogoClass, std::to_string(index));
+        TapChild(game().State(false).grid, std::to_string(index));
     }
     bool Found(int index) { return prefs().get_int("isLogoniv1lock" + std::to_string(index)) == 1; }
     std::string DebugText() { return TextOf(ads().textDebug); }

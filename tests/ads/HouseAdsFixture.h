@@ -65,7 +65,7 @@ protected:
     void OpenClassicPuzzle(int index) {
         menu().EnterChoixClassiques();
         game().EnterChoixLogoClass(0);
-        TapChild(game().ContentChoixLogoClass, std::to_string(index));
+        TapChild(game().State(false).grid, std::to_string(index));
     }
 
     engine::http::FakeBackend* service = nullptr;

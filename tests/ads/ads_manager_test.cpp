@@ -87,7 +87,7 @@ TEST_F(AdsManagerTest, ARewardEarnedOnThePuzzleItStartedFromSolvesItOnceAndTheNe
     Start();
     Frames(1);
     OpenClassicPuzzle(0);
-    ASSERT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    ASSERT_EQ(Tap(game().State(false).adButton), engine::ui::TapResult::Handled);
     EXPECT_EQ(sdk().rewarded_shows, 1);
     const std::size_t banner_loads = sdk().banner_requests.size();
 
@@ -95,7 +95,7 @@ TEST_F(AdsManagerTest, ARewardEarnedOnThePuzzleItStartedFromSolvesItOnceAndTheNe
     EXPECT_TRUE(Found(0));
     EXPECT_TRUE(ads().inter);
     EXPECT_EQ(prefs().get_int("LogosFindCountTotal"), 1);
-    EXPECT_FALSE(game().buttonADSClass->active) << "the win step hides the ad button";
+    EXPECT_FALSE(game().State(false).adButton->active) << "the win step hides the ad button";
     EXPECT_EQ(sdk().banner_requests.size(), banner_loads + 1) << "a new banner request";
 
     // The frame loop runs under the ad: the pass waits until it is closed.
@@ -121,7 +121,7 @@ TEST_F(AdsManagerTest, AnAdClosedBeforeTheRewardSolvesNothing) {
     sdk().dismiss();
     LetPassesRun();
     EXPECT_FALSE(Found(0));
-    EXPECT_TRUE(game().buttonADSClass->active);
+    EXPECT_TRUE(game().State(false).adButton->active);
     EXPECT_GE(Occurrences(DebugText(), "Rewarded Ad full screen content closed"), 1);
     EXPECT_EQ(Occurrences(DebugText(), "Recompense"), 0);
     EXPECT_EQ(sdk().banner_shows, 0);
@@ -138,7 +138,7 @@ TEST_F(AdsManagerTest, ARewardForAPuzzleThatIsNoLongerOnScreenSolvesNothing) {
         {"left and opened another logo",
          [this] {
              inGame().QuitGame();
-             TapChild(game().ContentChoixLogoClass, "1");
+             TapChild(game().State(false).grid, "1");
          }},
     };
     for (const Case& c : cases) {
@@ -171,8 +171,8 @@ TEST_F(AdsManagerTest, ARewardSolvesASpecialModePuzzleToo) {
     Frames(1);
     menu().EnterChoixModes();
     game().EnterChoixLogoModes(0);
-    TapChild(game().ContentChoixLogoModes, "3");
-    ASSERT_EQ(Tap(game().buttonADSModes), engine::ui::TapResult::Handled);
+    TapChild(game().State(true).grid, "3");
+    ASSERT_EQ(Tap(game().State(true).adButton), engine::ui::TapResult::Handled);
     sdk().earn_reward();
     EXPECT_EQ(prefs().get_int("isLogoModesniv1lock3"), 1);
     EXPECT_EQ(prefs().get_int("LogosFindCountTotalModes"), 1);

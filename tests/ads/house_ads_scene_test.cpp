@@ -81,8 +81,8 @@ TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryS
     game().RefreshUIChoixNivModes();
     game().EnterChoixLogoClass(0);
     game().EnterChoixLogoModes(0);
-    game().GenerateGame(0, game().logosNiv1, false, false);
-    game().GenerateGame(4, game().logosModesNiv1, false, true);
+    game().GenerateGame(0, game().State(false).logos[0], false, false);
+    game().GenerateGame(4, game().State(true).logos[0], false, true);
     for (Node* panel : {scene().menuManager.panelParametre.get(), scene().menuManager.panelLangues.get(),
                         scene().menuManager.panelCredits.get(), scene().menuManager.panelWelcome.get(),
                         scene().playfabManager.notifObject.get()}) {
@@ -123,10 +123,10 @@ TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryS
     }
 
     // Without the banner the lists take the whole height again.
-    const float with_banner = game().ContentChoixLogoClass->rect.height;
+    const float with_banner = game().State(false).grid->rect.height;
     scene().adsManager._bannerView->hide();
     Frames(1);
-    EXPECT_EQ(game().ContentChoixLogoClass->rect.height, with_banner + engine::ads::kBannerStripHeight);
+    EXPECT_EQ(game().State(false).grid->rect.height, with_banner + engine::ads::kBannerStripHeight);
 }
 
 TEST_F(HouseAdsSceneTest, TheEighthPuzzleLeftShowsAnInterstitialThatClosesAfterItsDelay) {
@@ -136,12 +136,12 @@ TEST_F(HouseAdsSceneTest, TheEighthPuzzleLeftShowsAnInterstitialThatClosesAfterI
     menu().EnterChoixClassiques();
     game().EnterChoixLogoClass(0);
     for (int leave = 1; leave <= 8; ++leave) {
-        TapChild(game().ContentChoixLogoClass, "1");
+        TapChild(game().State(false).grid, "1");
         Back();
         EXPECT_EQ(Shown("interstitial"), leave == 8) << "after leave " << leave;
     }
     EXPECT_FALSE(Shown("interstitial", "close"));
-    EXPECT_EQ(Tap(game().ContentChoixLogoClass->find_child("1")->ref()), engine::ui::TapResult::Ignored)
+    EXPECT_EQ(Tap(game().State(false).grid->find_child("1")->ref()), engine::ui::TapResult::Ignored)
         << "the grid under the ad takes no tap";
     Frames(static_cast<int>(engine::ads::kInterstitialCloseDelay * 90) + 2);
     EXPECT_EQ(TapLayer("interstitial", "close"), engine::ui::TapResult::Handled);
@@ -155,14 +155,14 @@ TEST_F(HouseAdsSceneTest, ARewardedAdFromThePuzzlesButtonSolvesItWhenItsCountdow
     Start();
     Settle();
     OpenClassicPuzzle(0);
-    ASSERT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    ASSERT_EQ(Tap(game().State(false).adButton), engine::ui::TapResult::Handled);
     ASSERT_TRUE(Shown("rewarded"));
     EXPECT_EQ(Layer("rewarded", "countdown")->first_text()->text, "5");
     Frames(4 * 90);
     EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 0);
     Frames(90 + 2);
     EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 1);
-    EXPECT_EQ(TextOf(game().textReponse), testing::FixtureName(false, 1, 0));
+    EXPECT_EQ(TextOf(game().State(false).answerText), testing::FixtureName(false, 1, 0));
     EXPECT_EQ(TapLayer("rewarded", "close"), engine::ui::TapResult::Handled);
     Frames(5);
     EXPECT_NE(TextOf(scene().adsManager.textDebug).find("Recompense"), std::string::npos);
@@ -174,7 +174,7 @@ TEST_F(HouseAdsSceneTest, ARewardedAdClosedBeforeItsCountdownEndsSolvesNothing) 
     Start();
     Settle();
     OpenClassicPuzzle(0);
-    Tap(game().buttonADSClass);
+    Tap(game().State(false).adButton);
     Frames(2 * 90);
     Back();   // the back key closes the ad, not the puzzle
     EXPECT_FALSE(Shown("rewarded"));
@@ -191,15 +191,15 @@ TEST_F(HouseAdsSceneTest, WithNoAdsServiceTheGamePlaysOn) {
     EXPECT_FALSE(Shown("consent"));
     EXPECT_FALSE(Shown("banner"));
     OpenClassicPuzzle(0);
-    EXPECT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    EXPECT_EQ(Tap(game().State(false).adButton), engine::ui::TapResult::Handled);
     Frames(5);
     EXPECT_FALSE(engine().ads().covers_game());
     // The fixture's first logo is spelt by its first four pool letters.
-    for (const char* letter : {"0", "1", "2", "3"}) TapChild(game().choixLettres, letter);
+    for (const char* letter : {"0", "1", "2", "3"}) TapChild(game().State(false).pool, letter);
     EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 1);
     for (int leave = 0; leave < 8; ++leave) {
         Back();
-        TapChild(game().ContentChoixLogoClass, "0");
+        TapChild(game().State(false).grid, "0");
     }
     EXPECT_FALSE(engine().ads().covers_game());
     bool logged = false;

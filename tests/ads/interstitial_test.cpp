@@ -108,7 +108,7 @@ TEST_F(AdsManagerTest, LeavingAPuzzleCountsTowardsTheInterstitial) {
     menu().EnterChoixClassiques();
     game().EnterChoixLogoClass(0);
     for (int leave = 1; leave <= 8; ++leave) {
-        TapChild(game().ContentChoixLogoClass, "0");
+        TapChild(game().State(false).grid, "0");
         ASSERT_EQ(menu().where, 5);
         Back();
         ASSERT_EQ(menu().where, 4);

@@ -160,7 +160,7 @@ TEST_F(ConsoleTest, PrintsLogLinesWithTheirLevelAndEscapedBreaks) {
 
 TEST_F(ConsoleTest, PrintsTextsWithLineBreaksOnOneLine) {
     // A driver reads one line per answer: a break inside a text must not start a new answer.
-    scene().gameManager.textReponse->first_text()->text = "two\nlines";
+    scene().gameManager.State(false).answerText->first_text()->text = "two\nlines";
     scene().inGameManager.reponseEntre = "A\r\nB";
     scene().xmlReader.credits = "first\nsecond";
     EXPECT_EQ(List("text GameManager.textReponse"), Lines{"two\\nlines"});
@@ -194,14 +194,14 @@ TEST_F(ConsoleTest, EscapesControlBytesAndBrokenUtf8InEveryAnswer) {
         EXPECT_EQ(List("log"), (Lines{"warning: board: " + c.printed, "end"})) << c.printed;
         scene().inGameManager.reponseEntre = c.raw;
         EXPECT_EQ(One("get InGameManager.reponseEntre"), c.printed);
-        scene().gameManager.textReponse->first_text()->text = c.raw;
+        scene().gameManager.State(false).answerText->first_text()->text = c.raw;
         EXPECT_EQ(One("text GameManager.textReponse"), c.printed);
     }
     // Answers that echo what came in, or print names and addresses.
     EXPECT_EQ(One(std::string("frob\0nicate", 11)), "error: unknown command frob\\x00nicate");
     EXPECT_EQ(One("call MenuManager.OpenUrlButton https://example.org/\r\x1b"), "ok");
     EXPECT_EQ(List("urls"), (Lines{"https://example.org/\\x0d\\x1b", "end"}));
-    scene().gameManager.textReponse->name = "x\ny";
+    scene().gameManager.State(false).answerText->name = "x\ny";
     EXPECT_EQ(One("get GameManager.textReponse"), "x\\ny");
 }
 

@@ -1,4 +1,7 @@
 // Screen animators: the trigger record, pending triggers and clip playback.
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/anim.h"
@@ -46,6 +49,26 @@ TEST_F(AnimTest, AClipMovesTheTargetFromItsStartToItsEndOverItsDuration) {
         EXPECT_EQ(animators.busy(), frame < 4) << "frame " << frame;
     }
     EXPECT_EQ(positions, (std::vector<float>{1000, 750, 500, 250, 0, 0}));
+}
+
+TEST_F(AnimTest, AShakeSwingsSideToSideTheGivenNumberOfTimesAndEndsWhereItStarted) {
+    menu.set_clip("Shake", Clip{.duration = 1.2f, .easing = Easing::Linear, .swing = 20, .swings = 3});
+    menu.set_trigger("Shake");
+    animators.update(0);
+    std::string signs;
+    float largest = 0;
+    // Sampled at the middle of each half swing: right, left, right, left, right, left.
+    animators.update(0.1);
+    for (int half = 0; half < 6; ++half) {
+        signs += screen.offset_x > 0 ? '+' : screen.offset_x < 0 ? '-' : '0';
+        largest = std::max(largest, std::abs(screen.offset_x));
+        animators.update(0.2);
+    }
+    EXPECT_EQ(signs, "+-+-+-");
+    EXPECT_LE(largest, 20);
+    animators.update(1);
+    EXPECT_EQ(screen.offset_x, 0);
+    EXPECT_FALSE(animators.busy());
 }
 
 TEST_F(AnimTest, TheSameTriggerFiredTwiceBeforeAnUpdateGivesOneMove) {

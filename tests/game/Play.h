@@ -18,21 +18,20 @@ protected:
     void SetUp() override { Start(); }
 
     static bool IsModes(Mode mode) { return mode == Mode::Modes; }
-    const NodeRef& Pool(Mode mode) { return IsModes(mode) ? game().choixLettresModes : game().choixLettres; }
-    const NodeRef& Grid(Mode mode) {
-        return IsModes(mode) ? game().ContentChoixLogoModes : game().ContentChoixLogoClass;
-    }
+    const NodeRef& Pool(Mode mode) { return IsModes(mode) ? game().State(true).pool : game().State(false).pool; }
+    const NodeRef& Grid(Mode mode) { return IsModes(mode) ? game().State(true).grid : game().State(false).grid; }
     std::vector<NodeRef> Rows(Mode mode) {
         GameManager& g = game();
-        if (IsModes(mode)) return {g.gridTrousL1Modes, g.gridTrousL2Modes, g.gridTrousL3Modes};
-        return {g.gridTrousL1, g.gridTrousL2, g.gridTrousL3};
+        if (IsModes(mode)) return {g.State(true).rows[0], g.State(true).rows[1], g.State(true).rows[2]};
+        return {g.State(false).rows[0], g.State(false).rows[1], g.State(false).rows[2]};
     }
 
     static int Children(const NodeRef& node) { return node ? static_cast<int>(node->children().size()) : -1; }
 
     /// The level list the grid of `levelIndex` is built from.
     const std::vector<Logos>& List(Mode mode, int levelIndex) {
-        const auto* list = IsModes(mode) ? game().ModesList(levelIndex) : game().ClassicList(levelIndex + 1);
+        const auto* list =
+            IsModes(mode) ? game().State(true).ListAt(levelIndex) : game().State(false).ListOf(levelIndex + 1);
         return *list;
     }
 

@@ -76,11 +76,11 @@ TEST_F(PuzzleSetupTest, AnUnfoundLogoShowsItsHiddenPictureAndTheAdButton) {
         EXPECT_EQ(game().isOnModes, modes);
         EXPECT_EQ(game().responseToFind, "ABCDEFGHIJ");
         EXPECT_EQ(game().numActu, 3);
-        EXPECT_EQ((modes ? game().imageShowLogoModes : game().imageShowLogo)->image_at(0)->sprite,
+        EXPECT_EQ((modes ? game().State(true).picture : game().State(false).picture)->image_at(0)->sprite,
                   List(mode, 0)[3].spriteLock);
-        EXPECT_TRUE((modes ? game().buttonADSModes : game().buttonADSClass)->active);
+        EXPECT_TRUE((modes ? game().State(true).adButton : game().State(false).adButton)->active);
         EXPECT_FALSE((modes ? inGame().objectWinModes : inGame().objectWin)->active);
-        EXPECT_EQ(TextOf(modes ? game().textReponseModes : game().textReponse), "");
+        EXPECT_EQ(TextOf(modes ? game().State(true).answerText : game().State(false).answerText), "");
         EXPECT_EQ(menu().where, modes ? 8 : 5);
     }
 }
@@ -102,11 +102,11 @@ TEST_F(PuzzleSetupTest, AFoundLogoShowsItsNameAndBuildsNoPool) {
 
         EXPECT_EQ(Children(Pool(c.mode)), 0);
         for (const NodeRef& row : Rows(c.mode)) EXPECT_EQ(Children(row), 0);
-        EXPECT_EQ((modes ? game().imageShowLogoModes : game().imageShowLogo)->image_at(0)->sprite,
+        EXPECT_EQ((modes ? game().State(true).picture : game().State(false).picture)->image_at(0)->sprite,
                   List(c.mode, 0)[1].spriteUnlock);
-        EXPECT_EQ(TextOf(modes ? game().textReponseModes : game().textReponse), "BRAVO");
+        EXPECT_EQ(TextOf(modes ? game().State(true).answerText : game().State(false).answerText), "BRAVO");
         EXPECT_TRUE((modes ? inGame().objectWinModes : inGame().objectWin)->active);
-        EXPECT_FALSE((modes ? game().buttonADSModes : game().buttonADSClass)->active);
+        EXPECT_FALSE((modes ? game().State(true).adButton : game().State(false).adButton)->active);
         EXPECT_EQ((modes ? inGame().objetLoadModes : inGame().objetLoad)->active, c.loaderShown);
         EXPECT_EQ(TextOf(modes ? inGame().textInfoModes : inGame().textInfo), "");
         EXPECT_EQ(menu().where, modes ? 8 : 5);
@@ -119,8 +119,8 @@ TEST_F(PuzzleSetupTest, OpeningFromTheGridShowsOnlyTheArrowsThatLeadSomewhere) {
         bool left, right;
     };
     for (Mode mode : {Mode::Classic, Mode::Modes}) {
-        const NodeRef& left = IsModes(mode) ? game().buttonLeftModes : game().buttonLeft;
-        const NodeRef& right = IsModes(mode) ? game().buttonRightModes : game().buttonRight;
+        const NodeRef& left = IsModes(mode) ? game().State(true).left : game().State(false).left;
+        const NodeRef& right = IsModes(mode) ? game().State(true).right : game().State(false).right;
         for (const Case& c : {Case{0, false, true}, Case{19, true, false}, Case{7, true, true}}) {
             SCOPED_TRACE(c.num);
             game().GenerateGame(c.num, List(mode, 0), true, IsModes(mode));
@@ -138,10 +138,10 @@ TEST_F(PuzzleSetupTest, OpeningFromTheGridShowsOnlyTheArrowsThatLeadSomewhere) {
 TEST_F(PuzzleSetupTest, SteppingSetUpLeavesTheArrowsAndTheScreenAlone) {
     game().GenerateGame(5, List(Mode::Classic, 0), true, false);
     TakeTriggers();
-    game().buttonLeft->active = false;
+    game().State(false).left->active = false;
     game().GenerateGame(0, List(Mode::Classic, 0), false, false);
-    EXPECT_FALSE(game().buttonLeft->active);
-    EXPECT_TRUE(game().buttonRight->active);
+    EXPECT_FALSE(game().State(false).left->active);
+    EXPECT_TRUE(game().State(false).right->active);
     EXPECT_TRUE(TakeTriggers().empty());
 }
 
@@ -165,17 +165,17 @@ TEST_F(PuzzleSetupTest, TheLevelIsFoundFromTheListItselfAndNamesTheFoundFlag) {
         int nivActu;
         const char* flag;   // the found flag of logo 4 of that level
     };
-    const std::vector<Logos> copy = game().logosNiv2;   // same contents, another list
+    const std::vector<Logos> copy = game().State(false).logos[1];   // same contents, another list
     const Case cases[] = {
-        {&game().logosNiv1, false, 1, "isLogoniv1lock4"},
-        {&game().logosNiv10, false, 10, "isLogoniv10lock4"},
-        {&game().logosModesNiv1, true, 0, "isLogoModesniv1lock4"},
-        {&game().logosModesNiv2, true, 1, "isLogoModesniv2lock4"},
-        {&scene().archiveManager.logosModesNiv3, true, 2, "isLogoModesniv3lock4"},
-        {&scene().archiveManager.logosModesNiv5, true, 4, "isLogoModesniv5lock4"},
+        {&game().State(false).logos[0], false, 1, "isLogoniv1lock4"},
+        {&game().State(false).logos[9], false, 10, "isLogoniv10lock4"},
+        {&game().State(true).logos[0], true, 0, "isLogoModesniv1lock4"},
+        {&game().State(true).logos[1], true, 1, "isLogoModesniv2lock4"},
+        {&scene().gameManager.State(true).logos[2], true, 2, "isLogoModesniv3lock4"},
+        {&scene().gameManager.State(true).logos[4], true, 4, "isLogoModesniv5lock4"},
         {&copy, false, 1, "isLogoniv1lock4"},
         // A special-mode list handed over as classic is not a classic level: level 1 again.
-        {&game().logosModesNiv2, false, 1, "isLogoniv1lock4"},
+        {&game().State(true).logos[1], false, 1, "isLogoniv1lock4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
@@ -225,7 +225,8 @@ TEST_F(PuzzleSetupTest, ANameIsMeasuredInCharactersNotBytes) {
     };
     const Case cases[] = {
         {"CAFÉ", "C A F É X Y Z", 7, {4, 0, 0}, -1},
-        {"CAFÉ NOIR", "C A F É N O I R X Y Z W V U", 14, {8, 1, 0}, 4},
+        // The rows break between the words; the blank stays at the end of row 1, taking no room.
+        {"CAFÉ NOIR", "C A F É N O I R X Y Z W V U", 14, {5, 4, 0}, 4},
         {"ÉÈÊËÀÂÄÎÏ", "É È Ê Ë À Â Ä Î Ï X Y Z W V", 14, {8, 1, 0}, -1},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,8 @@ protected:
     void EnterCategory(Mode mode) { IsModes(mode) ? menu().EnterChoixModes() : menu().EnterChoixClassiques(); }
     // The level screen's play button of a level, as the player taps it.
     engine::ui::TapResult TapPlay(Mode mode, int levelIndex) {
-        return Tap((IsModes(mode) ? game().ButtonPlayModes : game().ButtonPlay)[static_cast<std::size_t>(levelIndex)]);
+        return Tap((IsModes(mode) ? game().State(true).playButtons
+                                  : game().State(false).playButtons)[static_cast<std::size_t>(levelIndex)]);
     }
 };
 
@@ -44,13 +45,13 @@ TEST_F(RoadTest, OneFindFromTheLevelScreenBackToTheGrid) {
         EXPECT_EQ(found.image_at(2)->sprite, List(road.mode, 0)[0].spriteUnlock);
         EXPECT_TRUE(found.image_at(4)->enabled);
         EXPECT_FALSE(grid->find_child("1")->image_at(4)->enabled);
-        EXPECT_EQ(TextOf(modes ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix), "1 / 20");
-        EXPECT_EQ(TextOf((modes ? game().textLogoToFindModes : game().textLogoToFindClass)[0]), "1 / 20");
+        EXPECT_EQ(TextOf(modes ? game().State(true).gridCount : game().State(false).gridCount), "1 / 20");
+        EXPECT_EQ(TextOf((modes ? game().State(true).progressTexts : game().State(false).progressTexts)[0]), "1 / 20");
 
         // Reopening the found logo shows it solved.
         TapChild(grid, "0");
         EXPECT_EQ(Children(Pool(road.mode)), 0);
-        EXPECT_EQ(TextOf(modes ? game().textReponseModes : game().textReponse), "ACME");
+        EXPECT_EQ(TextOf(modes ? game().State(true).answerText : game().State(false).answerText), "ACME");
     }
 }
 
@@ -69,24 +70,24 @@ TEST_F(RoadTest, ALevelUnlocksAtTheNextRefreshAfterTheFindThatReachesItsThreshol
         }
         // The total has reached the threshold, but nothing unlocks at the moment of the find.
         EXPECT_EQ(prefs().get_int(flag), 0);
-        EXPECT_FALSE((modes ? game().ButtonPlayModes : game().ButtonPlay)[1]->active);
+        EXPECT_FALSE((modes ? game().State(true).playButtons : game().State(false).playButtons)[1]->active);
 
         Back();   // refreshes the level screen before leaving the puzzle
         EXPECT_EQ(prefs().get_int(flag), 1);
-        EXPECT_TRUE((modes ? game().ButtonPlayModes : game().ButtonPlay)[1]->active);
-        EXPECT_FALSE((modes ? game().ImageBlockModes : game().ImageBlock)[1]->active);
-        EXPECT_FALSE((modes ? game().ImageUnlockModes : game().ImageUnlock)[1]->active);
-        EXPECT_EQ(TextOf((modes ? game().textLogoToFindModes : game().textLogoToFindClass)[1]), "0 / 20");
-        EXPECT_EQ(TextOf(modes ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix),
+        EXPECT_TRUE((modes ? game().State(true).playButtons : game().State(false).playButtons)[1]->active);
+        EXPECT_FALSE((modes ? game().State(true).locks : game().State(false).locks)[1]->active);
+        EXPECT_FALSE((modes ? game().State(true).decorations : game().State(false).decorations)[1]->active);
+        EXPECT_EQ(TextOf((modes ? game().State(true).progressTexts : game().State(false).progressTexts)[1]), "0 / 20");
+        EXPECT_EQ(TextOf(modes ? game().State(true).gridCount : game().State(false).gridCount),
                   std::to_string(road.secondLevelThreshold) + " / 20");
 
         Back();   // grid -> level screen, with the overall progress rewritten
         EXPECT_EQ(menu().where, road.levelScreen);
-        EXPECT_EQ(TextOf(modes ? game().textNBLogosDebloqueAllModes : game().textNBLogosDebloqueAllClass),
+        EXPECT_EQ(TextOf(modes ? game().State(true).overallText : game().State(false).overallText),
                   std::to_string(road.secondLevelThreshold) + (modes ? " / 100" : " / 200"));
         ASSERT_EQ(TapPlay(road.mode, 1), engine::ui::TapResult::Handled);
         EXPECT_EQ(menu().where, road.grid);
-        EXPECT_EQ(TextOf(modes ? game().TextNiveauModes : game().TextNiveauClass), "2");
+        EXPECT_EQ(TextOf(modes ? game().State(true).gridLevel : game().State(false).gridLevel), "2");
     }
 }
 

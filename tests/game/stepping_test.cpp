@@ -14,8 +14,10 @@ protected:
         if (IsModes(mode)) right ? game().RightModes() : game().LeftModes();
         else right ? game().Right() : game().Left();
     }
-    const NodeRef& LeftArrow(Mode mode) { return IsModes(mode) ? game().buttonLeftModes : game().buttonLeft; }
-    const NodeRef& RightArrow(Mode mode) { return IsModes(mode) ? game().buttonRightModes : game().buttonRight; }
+    const NodeRef& LeftArrow(Mode mode) { return IsModes(mode) ? game().State(true).left : game().State(false).left; }
+    const NodeRef& RightArrow(Mode mode) {
+        return IsModes(mode) ? game().State(true).right : game().State(false).right;
+    }
 };
 
 TEST_F(SteppingTest, TheArrowsFollowThePositionInTheLevel) {
@@ -53,14 +55,14 @@ TEST_F(SteppingTest, TheArrowsFollowThePositionInTheLevel) {
 
 TEST_F(SteppingTest, TheArrowsOnlyChangeOnTheSideBeingMovedTowards) {
     Open(Mode::Classic, 0, 18);
-    game().buttonLeft->active = false;
+    game().State(false).left->active = false;
     game().Right();   // to the last logo: the left arrow is left as it was
-    EXPECT_FALSE(game().buttonLeft->active);
+    EXPECT_FALSE(game().State(false).left->active);
 
     Open(Mode::Classic, 0, 1);
-    game().buttonRight->active = false;
+    game().State(false).right->active = false;
     game().Left();   // to the first logo: the right arrow is left as it was
-    EXPECT_FALSE(game().buttonRight->active);
+    EXPECT_FALSE(game().State(false).right->active);
 }
 
 TEST_F(SteppingTest, SteppingAwayAndBackStartsTheLogoAfresh) {
@@ -87,8 +89,8 @@ TEST_F(SteppingTest, SteppingFromAFoundLogoToAnUnfoundOneShowsThePuzzleAgain) {
         ASSERT_TRUE((modes ? inGame().objectWinModes : inGame().objectWin)->active);
         Step(mode, true);
         EXPECT_FALSE((modes ? inGame().objectWinModes : inGame().objectWin)->active);
-        EXPECT_TRUE((modes ? game().buttonADSModes : game().buttonADSClass)->active);
-        EXPECT_EQ(TextOf(modes ? game().textReponseModes : game().textReponse), "");
+        EXPECT_TRUE((modes ? game().State(true).adButton : game().State(false).adButton)->active);
+        EXPECT_EQ(TextOf(modes ? game().State(true).answerText : game().State(false).answerText), "");
         EXPECT_EQ(Children(Pool(mode)), 7);
         EXPECT_EQ(Children(Rows(mode)[0]), 3);
 

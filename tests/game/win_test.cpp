@@ -55,7 +55,7 @@ TEST_F(WinTest, AWinSavesTheFoundFlagAndRaisesTheTotalAndTheLevelCounter) {
         Unlock(c.mode, c.levelIndex + 1);
         prefs().set_int(c.counter, 4);
         prefs().set_int(totalKey, 6);
-        (modes ? game().LogosFindCountTotalModes : game().LogosFindCountTotal) = 6;
+        (modes ? game().State(true).total : game().State(false).total) = 6;
         Sounds();
 
         Find(c.mode, c.levelIndex, c.num);
@@ -63,17 +63,18 @@ TEST_F(WinTest, AWinSavesTheFoundFlagAndRaisesTheTotalAndTheLevelCounter) {
         EXPECT_EQ(prefs().get_int(c.flag), 1);
         EXPECT_EQ(prefs().get_int(c.counter), 5);
         EXPECT_EQ(prefs().get_int(totalKey), 7);
-        EXPECT_EQ(modes ? game().LogosFindCountTotalModes : game().LogosFindCountTotal, 7);
+        EXPECT_EQ(modes ? game().State(true).total : game().State(false).total, 7);
         EXPECT_EQ(prefs().get_int(otherTotal), 0);
         // The in-memory level counters wait for the next level-screen refresh.
-        EXPECT_EQ((modes ? game().LogosCountDeblockOnNivModes : game().LogosCountDeblockOnNiv)[c.levelIndex], 0);
+        EXPECT_EQ((modes ? game().State(true).found : game().State(false).found)[c.levelIndex], 0);
 
         const Logos& logo = List(c.mode, c.levelIndex)[static_cast<std::size_t>(c.num)];
-        EXPECT_EQ(TextOf(modes ? game().textReponseModes : game().textReponse), logo.name);
-        EXPECT_EQ((modes ? game().imageShowLogoModes : game().imageShowLogo)->image_at(0)->sprite, logo.spriteUnlock);
+        EXPECT_EQ(TextOf(modes ? game().State(true).answerText : game().State(false).answerText), logo.name);
+        EXPECT_EQ((modes ? game().State(true).picture : game().State(false).picture)->image_at(0)->sprite,
+                  logo.spriteUnlock);
         EXPECT_TRUE((modes ? inGame().objectWinModes : inGame().objectWin)->active);
         EXPECT_TRUE((modes ? inGame().objetLoadModes : inGame().objetLoad)->active);
-        EXPECT_FALSE((modes ? game().buttonADSModes : game().buttonADSClass)->active);
+        EXPECT_FALSE((modes ? game().State(true).adButton : game().State(false).adButton)->active);
         EXPECT_EQ(Children(Pool(c.mode)), 0);
         for (const NodeRef& row : Rows(c.mode)) EXPECT_EQ(Children(row), 0);
         const auto sounds = Sounds();
@@ -102,7 +103,7 @@ TEST_F(WinTest, ASecondWinOfTheSamePuzzleCountsOnce) {
         inGame().RecompenseADS();
         inGame().Win();
         EXPECT_EQ(prefs().get_int(modes ? "LogosFindCountTotalModes" : "LogosFindCountTotal"), 1);
-        EXPECT_EQ(modes ? game().LogosFindCountTotalModes : game().LogosFindCountTotal, 1);
+        EXPECT_EQ(modes ? game().State(true).total : game().State(false).total, 1);
         EXPECT_EQ(prefs().get_int(modes ? "LogosCountDeblockOnNivModes0" : "LogosCountDeblockOnNiv0"), 1);
         // Everything else of a win still happens.
         EXPECT_TRUE((modes ? inGame().objectWinModes : inGame().objectWin)->active);
@@ -113,12 +114,12 @@ TEST_F(WinTest, ASecondWinOfTheSamePuzzleCountsOnce) {
 TEST_F(WinTest, TotalsAtTheLargestIntegerStayThereInsteadOfWrapping) {
     prefs().set_int("LogosFindCountTotal", INT32_MAX);
     prefs().set_int("LogosCountDeblockOnNiv0", INT32_MAX);
-    game().LogosFindCountTotal = INT32_MAX;
+    game().State(false).total = INT32_MAX;
     Find(Mode::Classic, 0, 0);
     EXPECT_EQ(prefs().get_int("isLogoniv1lock0"), 1);
     EXPECT_EQ(prefs().get_int("LogosFindCountTotal"), INT32_MAX);
     EXPECT_EQ(prefs().get_int("LogosCountDeblockOnNiv0"), INT32_MAX);
-    EXPECT_EQ(game().LogosFindCountTotal, INT32_MAX);
+    EXPECT_EQ(game().State(false).total, INT32_MAX);
 }
 
 TEST_F(WinTest, AWinWithNoPuzzleOpenWritesNothing) {
@@ -146,7 +147,7 @@ TEST_F(WinTest, AWinWithNoPuzzleOpenWritesNothing) {
 TEST_F(WinTest, WithoutAnAdProviderTheAdButtonSaysSoAndGivesNoReward) {
     Open(Mode::Classic, 0, 0);
     TakeLog();
-    ASSERT_EQ(Tap(game().buttonADSClass), engine::ui::TapResult::Handled);
+    ASSERT_EQ(Tap(game().State(false).adButton), engine::ui::TapResult::Handled);
     const auto log = TakeLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].level, engine::LogLevel::Info);
@@ -161,7 +162,7 @@ TEST_F(WinTest, LeavingAPuzzleClearsItAndBringsBackItsGrid) {
         const bool modes = IsModes(mode);
         Open(mode, 0, 1);
         TapPool(mode, 0);
-        (modes ? game().LogosCountDeblockOnNivModes : game().LogosCountDeblockOnNiv)[0] = 3;
+        (modes ? game().State(true).found : game().State(false).found)[0] = 3;
         Grid(mode)->find_child("5")->name = "stale";   // shows whether the grid was rebuilt
 
         inGame().QuitGame();
@@ -175,17 +176,17 @@ TEST_F(WinTest, LeavingAPuzzleClearsItAndBringsBackItsGrid) {
         EXPECT_EQ(menu().where, modes ? 7 : 4);
         EXPECT_NE(Grid(mode)->find_child("5"), nullptr);
         EXPECT_EQ(Children(Grid(mode)), 20);
-        EXPECT_EQ(TextOf(modes ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix), "3 / 20");
+        EXPECT_EQ(TextOf(modes ? game().State(true).gridCount : game().State(false).gridCount), "3 / 20");
     }
 }
 
 TEST_F(WinTest, LeavingWithNoPuzzleOpenKeepsTheHeaderAndWarns) {
     game().EnterChoixLogoClass(0);
-    const std::string header = TextOf(game().textNBLogosDeblockChoix);
+    const std::string header = TextOf(game().State(false).gridCount);
     TakeLog();
     inGame().QuitGame();   // classic level number 0: an empty grid, and the grid screen again
-    EXPECT_EQ(Children(game().ContentChoixLogoClass), 0);
-    EXPECT_EQ(TextOf(game().textNBLogosDeblockChoix), header);
+    EXPECT_EQ(Children(game().State(false).grid), 0);
+    EXPECT_EQ(TextOf(game().State(false).gridCount), header);
     EXPECT_EQ(menu().where, 4);
     const auto log = TakeLog();
     EXPECT_EQ(CountLines(log, engine::LogLevel::Info, "0"), 1);

@@ -164,18 +164,16 @@ TEST_F(BackKeyTest, LeavingAPuzzleRefreshesTheLevelScreenFirst) {
         Spell(mode, "ACME");
         Back();
         EXPECT_FALSE(game().responseToFind);
-        EXPECT_EQ((IsModes(mode) ? game().LogosCountDeblockOnNivModes : game().LogosCountDeblockOnNiv)[0], 1);
-        EXPECT_EQ(TextOf(IsModes(mode) ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix),
-                  "1 / 20");
+        EXPECT_EQ((IsModes(mode) ? game().State(true).found : game().State(false).found)[0], 1);
+        EXPECT_EQ(TextOf(IsModes(mode) ? game().State(true).gridCount : game().State(false).gridCount), "1 / 20");
     }
 }
 
 TEST_F(BackKeyTest, LeavingAGridRewritesTheOverallProgressFirst) {
     for (Mode mode : {Mode::Classic, Mode::Modes}) {
-        const NodeRef& overall =
-            IsModes(mode) ? game().textNBLogosDebloqueAllModes : game().textNBLogosDebloqueAllClass;
+        const NodeRef& overall = IsModes(mode) ? game().State(true).overallText : game().State(false).overallText;
         Reach(IsModes(mode) ? 7 : 4);
-        (IsModes(mode) ? game().LogosCountDeblockOnNivModes : game().LogosCountDeblockOnNiv)[1] = 4;
+        (IsModes(mode) ? game().State(true).found : game().State(false).found)[1] = 4;
         Back();
         EXPECT_EQ(TextOf(overall), IsModes(mode) ? "4 / 100" : "4 / 200");
     }

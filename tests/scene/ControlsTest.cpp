@@ -67,15 +67,16 @@ TEST_F(ControlsTest, EachPlayButtonOpensItsOwnLevel) {
     // Enough found logos to open every level of both categories.
     StartWith({{"LogosFindCountTotal", 27}, {"LogosFindCountTotalModes", 8}});
     for (bool modes : {false, true}) {
-        const auto& buttons = modes ? game().ButtonPlayModes : game().ButtonPlay;
+        const auto& buttons = modes ? game().State(true).playButtons : game().State(false).playButtons;
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             SCOPED_TRACE((modes ? "special level " : "classic level ") + std::to_string(i + 1));
             ASSERT_EQ(Tap(buttons[i]), TapResult::Handled);
-            EXPECT_EQ(TextOf(modes ? game().TextNiveauModes : game().TextNiveauClass), std::to_string(i + 1));
-            const auto* list =
-                modes ? game().ModesList(static_cast<int>(i)) : game().ClassicList(static_cast<int>(i) + 1);
+            EXPECT_EQ(TextOf(modes ? game().State(true).gridLevel : game().State(false).gridLevel),
+                      std::to_string(i + 1));
+            const auto* list = modes ? game().State(true).ListAt(static_cast<int>(i))
+                                     : game().State(false).ListOf(static_cast<int>(i) + 1);
             ASSERT_NE(list, nullptr);
-            Node* first = (modes ? game().ContentChoixLogoModes : game().ContentChoixLogoClass)->find_child("0");
+            Node* first = (modes ? game().State(true).grid : game().State(false).grid)->find_child("0");
             ASSERT_NE(first, nullptr);
             EXPECT_EQ(first->image_at(2)->sprite, (*list)[0].spriteLock);
         }
@@ -84,8 +85,8 @@ TEST_F(ControlsTest, EachPlayButtonOpensItsOwnLevel) {
 
 TEST_F(ControlsTest, ALockedLevelsPlayButtonCannotBeTapped) {
     Start();
-    EXPECT_EQ(Tap(game().ButtonPlay[1]), TapResult::Ignored);
-    EXPECT_EQ(Tap(game().ButtonPlayModes[1]), TapResult::Ignored);
+    EXPECT_EQ(Tap(game().State(false).playButtons[1]), TapResult::Ignored);
+    EXPECT_EQ(Tap(game().State(true).playButtons[1]), TapResult::Ignored);
     EXPECT_EQ(menu().where, 0);
 }
 
@@ -94,20 +95,20 @@ TEST_F(ControlsTest, BackControlsRefreshTheLevelScreenLikeTheBackKey) {
     for (bool modes : {false, true}) {
         SCOPED_TRACE(modes ? "special mode" : "classic");
         const std::string suffix = modes ? "Modes" : "Classic";
-        Tap((modes ? game().ButtonPlayModes : game().ButtonPlay)[0]);
-        TapChild(modes ? game().ContentChoixLogoModes : game().ContentChoixLogoClass, "0");
+        Tap((modes ? game().State(true).playButtons : game().State(false).playButtons)[0]);
+        TapChild(modes ? game().State(true).grid : game().State(false).grid, "0");
         ASSERT_EQ(menu().where, modes ? 8 : 5);
 
         // The puzzle's back control reloads the level screen before leaving the puzzle.
         prefs().set_int(modes ? "LogosCountDeblockOnNivModes0" : "LogosCountDeblockOnNiv0", 6);
         TapPath("Puzzle" + suffix + "/ButtonBack");
-        EXPECT_EQ(TextOf((modes ? game().textLogoToFindModes : game().textLogoToFindClass)[0]), "6 / 20");
+        EXPECT_EQ(TextOf((modes ? game().State(true).progressTexts : game().State(false).progressTexts)[0]), "6 / 20");
         EXPECT_EQ(menu().where, modes ? 7 : 4);
         EXPECT_FALSE(game().responseToFind.has_value());
 
         // The grid's back control writes the overall progress before the level screen returns.
         TapPath("Grid" + suffix + "/ButtonBack");
-        EXPECT_EQ(TextOf(modes ? game().textNBLogosDebloqueAllModes : game().textNBLogosDebloqueAllClass),
+        EXPECT_EQ(TextOf(modes ? game().State(true).overallText : game().State(false).overallText),
                   modes ? "6 / 100" : "6 / 200");
         EXPECT_EQ(menu().where, modes ? 6 : 3);
         TapPath("Levels" + suffix + "/ButtonBack");
@@ -118,12 +119,12 @@ TEST_F(ControlsTest, ArrowsStepToTheNeighbouringLogo) {
     Start();
     for (bool modes : {false, true}) {
         SCOPED_TRACE(modes ? "special mode" : "classic");
-        Tap((modes ? game().ButtonPlayModes : game().ButtonPlay)[0]);
-        TapChild(modes ? game().ContentChoixLogoModes : game().ContentChoixLogoClass, "0");
+        Tap((modes ? game().State(true).playButtons : game().State(false).playButtons)[0]);
+        TapChild(modes ? game().State(true).grid : game().State(false).grid, "0");
         ASSERT_EQ(game().numActu, 0);
-        EXPECT_EQ(Tap(modes ? game().buttonRightModes : game().buttonRight), TapResult::Handled);
+        EXPECT_EQ(Tap(modes ? game().State(true).right : game().State(false).right), TapResult::Handled);
         EXPECT_EQ(game().numActu, 1);
-        EXPECT_EQ(Tap(modes ? game().buttonLeftModes : game().buttonLeft), TapResult::Handled);
+        EXPECT_EQ(Tap(modes ? game().State(true).left : game().State(false).left), TapResult::Handled);
         EXPECT_EQ(game().numActu, 0);
         Back();
     }
@@ -220,8 +221,8 @@ TEST_F(CreditsLinkTest, TheLinkShowsOnlyForARealAddressAndOpensIt) {
 
 TEST_F(ControlsTest, TheScreenshotControlCapturesTheScreenAndHidesItself) {
     Start();
-    Tap(game().ButtonPlay[0]);
-    TapChild(game().ContentChoixLogoClass, "0");
+    Tap(game().State(false).playButtons[0]);
+    TapChild(game().State(false).grid, "0");
     EXPECT_EQ(Tap(game().buttonScreenshot), TapResult::Handled);
     EXPECT_FALSE(game().buttonScreenshot->active);
     EXPECT_EQ(engine().device().take_capture_request(), std::optional<std::string>("Screen.png"));
@@ -230,10 +231,10 @@ TEST_F(ControlsTest, TheScreenshotControlCapturesTheScreenAndHidesItself) {
 TEST_F(ControlsTest, AdButtonsReachTheAdsLayer) {
     Start();
     for (bool modes : {false, true}) {
-        Tap((modes ? game().ButtonPlayModes : game().ButtonPlay)[0]);
-        TapChild(modes ? game().ContentChoixLogoModes : game().ContentChoixLogoClass, "0");
+        Tap((modes ? game().State(true).playButtons : game().State(false).playButtons)[0]);
+        TapChild(modes ? game().State(true).grid : game().State(false).grid, "0");
         // With no ad loaded nothing is shown; the call itself must succeed (checked on tear-down).
-        EXPECT_EQ(Tap(modes ? game().buttonADSModes : game().buttonADSClass), TapResult::Handled);
+        EXPECT_EQ(Tap(modes ? game().State(true).adButton : game().State(false).adButton), TapResult::Handled);
         Back();
     }
 }

@@ -76,14 +76,14 @@ TEST_F(NavigationTest, TheScreensControlsWalkThroughEveryScreenAndBack) {
     };
     const Step steps[] = {
         {"classic category", [&] { Tap(Control("MainMenu/ButtonClassic").ref()); }, "LevelsClassic", 3},
-        {"open level 1", [&] { Tap(game().ButtonPlay[0]); }, "GridClassic", 4},
-        {"open logo 0", [&] { TapChild(game().ContentChoixLogoClass, "0"); }, "PuzzleClassic", 5},
+        {"open level 1", [&] { Tap(game().State(false).playButtons[0]); }, "GridClassic", 4},
+        {"open logo 0", [&] { TapChild(game().State(false).grid, "0"); }, "PuzzleClassic", 5},
         {"puzzle back control", [&] { Tap(Control("PuzzleClassic/ButtonBack").ref()); }, "GridClassic", 4},
         {"grid back control", [&] { Tap(Control("GridClassic/ButtonBack").ref()); }, "LevelsClassic", 3},
         {"level screen back control", [&] { Tap(Control("LevelsClassic/ButtonBack").ref()); }, "MainMenu", 0},
         {"special-mode category", [&] { Tap(Control("MainMenu/ButtonModes").ref()); }, "LevelsModes", 6},
-        {"open special level 1", [&] { Tap(game().ButtonPlayModes[0]); }, "GridModes", 7},
-        {"open special logo 0", [&] { TapChild(game().ContentChoixLogoModes, "0"); }, "PuzzleModes", 8},
+        {"open special level 1", [&] { Tap(game().State(true).playButtons[0]); }, "GridModes", 7},
+        {"open special logo 0", [&] { TapChild(game().State(true).grid, "0"); }, "PuzzleModes", 8},
         {"back key in the puzzle", [&] { Back(); }, "GridModes", 7},
         {"back key in the grid", [&] { Back(); }, "LevelsModes", 6},
         {"back key on the level screen", [&] { Back(); }, "MainMenu", 0},

@@ -18,18 +18,20 @@ protected:
 TEST_F(SceneDataTest, TheCatalogueFillsEveryLevelListWithItsThresholdAndColour) {
     Scene& scene = Built();
     const GameManager& game = scene.gameManager;
-    const std::vector<Logos>* classic[] = {&game.logosNiv1, &game.logosNiv2, &game.logosNiv3, &game.logosNiv4,
-                                           &game.logosNiv5, &game.logosNiv6, &game.logosNiv7, &game.logosNiv8,
-                                           &game.logosNiv9, &game.logosNiv10};
-    const std::vector<Logos>* modes[] = {&game.logosModesNiv1, &game.logosModesNiv2,
-                                         &scene.archiveManager.logosModesNiv3, &scene.archiveManager.logosModesNiv4,
-                                         &scene.archiveManager.logosModesNiv5};
+    const std::vector<Logos>* classic[] = {&game.State(false).logos[0], &game.State(false).logos[1],
+                                           &game.State(false).logos[2], &game.State(false).logos[3],
+                                           &game.State(false).logos[4], &game.State(false).logos[5],
+                                           &game.State(false).logos[6], &game.State(false).logos[7],
+                                           &game.State(false).logos[8], &game.State(false).logos[9]};
+    const std::vector<Logos>* modes[] = {
+        &game.State(true).logos[0], &game.State(true).logos[1], &scene.gameManager.State(true).logos[2],
+        &scene.gameManager.State(true).logos[3], &scene.gameManager.State(true).logos[4]};
     for (bool isModes : {false, true}) {
         const auto& lists = isModes ? std::vector(std::begin(modes), std::end(modes))
                                     : std::vector(std::begin(classic), std::end(classic));
-        const auto& thresholds = isModes ? game.LogosCountModesToDeblock : game.LogosCountToDeblock;
-        const auto& colours = isModes ? game.ColorFondNivModes : game.ColorFondNiv;
-        const auto& counters = isModes ? game.LogosCountDeblockOnNivModes : game.LogosCountDeblockOnNiv;
+        const auto& thresholds = isModes ? game.State(true).thresholds : game.State(false).thresholds;
+        const auto& colours = isModes ? game.State(true).colours : game.State(false).colours;
+        const auto& counters = isModes ? game.State(true).found : game.State(false).found;
         const auto colour = engine::ui::parse_color(isModes ? "#3366CC" : "#33AA55");
         ASSERT_EQ(thresholds.size(), lists.size());
         ASSERT_EQ(colours.size(), lists.size());
@@ -48,7 +50,7 @@ TEST_F(SceneDataTest, TheCatalogueFillsEveryLevelListWithItsThresholdAndColour) 
 
 TEST_F(SceneDataTest, EveryPictureIsASpriteNamedAsWrittenAndTheSlotsFitTheLongestName) {
     Scene& scene = Built();
-    const auto& level = scene.gameManager.logosNiv1;
+    const auto& level = scene.gameManager.State(false).logos[0];
     std::size_t longest = 0;
     for (const Logos& logo : level) {
         longest = std::max(longest, logo.name.size());
@@ -58,7 +60,7 @@ TEST_F(SceneDataTest, EveryPictureIsASpriteNamedAsWrittenAndTheSlotsFitTheLonges
             EXPECT_EQ(*file, catalogue_.folder / picture);
         }
     }
-    const auto* modes = engine_->sprites().file(scene.archiveManager.logosModesNiv5[7].spriteLock);
+    const auto* modes = engine_->sprites().file(scene.gameManager.State(true).logos[4][7].spriteLock);
     EXPECT_NE(modes, nullptr);
     EXPECT_GE(scene.gameManager.response.size(), std::max<std::size_t>(24, longest));
 }

@@ -18,13 +18,13 @@ TEST_F(ScreenReaderTest, NamesTheScreenTheLevelAndThePuzzleState) {
 
     menu().EnterChoixClassiques();
     EXPECT_EQ(DescribeScreen(scene()), "Catégorie classique, 0 sur 200 logos trouvés");
-    Tap(game().ButtonPlay[0]);
+    Tap(game().State(false).playButtons[0]);
     EXPECT_EQ(DescribeScreen(scene()), "Niveau 1, 0 sur 20 logos trouvés");
-    TapChild(game().ContentChoixLogoClass, "2");   // "AB CD": four letters and a blank
+    TapChild(game().State(false).grid, "2");   // "AB CD": four letters and a blank
     EXPECT_EQ(DescribeScreen(scene()), "Niveau 1, logo 3 sur 20, 4 lettres, 0 placée");
-    TapChild(game().choixLettres, "0");
+    TapChild(game().State(false).pool, "0");
     EXPECT_EQ(DescribeScreen(scene()), "Niveau 1, logo 3 sur 20, 4 lettres, 1 placée");
-    TapChild(game().choixLettres, "1");
+    TapChild(game().State(false).pool, "1");
     EXPECT_EQ(DescribeScreen(scene()), "Niveau 1, logo 3 sur 20, 4 lettres, 2 placées");
 
     scene().xmlReader.ValueChangeCheck(1);

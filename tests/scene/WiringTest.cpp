@@ -128,34 +128,35 @@ TEST_F(WiringTest, PerLevelListsHoldOneObjectPerLevel) {
         std::size_t length;
         std::size_t expected;
     } lists[] = {
-        {"BlocsNiv", game.BlocsNiv.size(), 10},
-        {"BlocsNivModes", game.BlocsNivModes.size(), 5},
-        {"ImageUnlock", game.ImageUnlock.size(), 10},
-        {"ImageUnlockModes", game.ImageUnlockModes.size(), 5},
-        {"ImageBlock", game.ImageBlock.size(), 10},
-        {"ImageBlockModes", game.ImageBlockModes.size(), 5},
-        {"ButtonPlay", game.ButtonPlay.size(), 10},
-        {"ButtonPlayModes", game.ButtonPlayModes.size(), 5},
-        {"textLogoToFindClass", game.textLogoToFindClass.size(), 10},
-        {"textLogoToFindModes", game.textLogoToFindModes.size(), 5},
-        {"sliderLogoToFindClass", game.sliderLogoToFindClass.size(), 10},
-        {"sliderLogoToFindModes", game.sliderLogoToFindModes.size(), 5},
-        {"LogosCountDeblockOnNiv", game.LogosCountDeblockOnNiv.size(), 10},
-        {"LogosCountDeblockOnNivModes", game.LogosCountDeblockOnNivModes.size(), 5},
+        {"BlocsNiv", game.State(false).blocks.size(), 10},
+        {"BlocsNivModes", game.State(true).blocks.size(), 5},
+        {"ImageUnlock", game.State(false).decorations.size(), 10},
+        {"ImageUnlockModes", game.State(true).decorations.size(), 5},
+        {"ImageBlock", game.State(false).locks.size(), 10},
+        {"ImageBlockModes", game.State(true).locks.size(), 5},
+        {"ButtonPlay", game.State(false).playButtons.size(), 10},
+        {"ButtonPlayModes", game.State(true).playButtons.size(), 5},
+        {"textLogoToFindClass", game.State(false).progressTexts.size(), 10},
+        {"textLogoToFindModes", game.State(true).progressTexts.size(), 5},
+        {"sliderLogoToFindClass", game.State(false).progressSliders.size(), 10},
+        {"sliderLogoToFindModes", game.State(true).progressSliders.size(), 5},
+        {"LogosCountDeblockOnNiv", game.State(false).found.size(), 10},
+        {"LogosCountDeblockOnNivModes", game.State(true).found.size(), 5},
         {"lettresChoix", game.lettresChoix.size(), 21},
     };
     for (const auto& list : lists) EXPECT_EQ(list.length, list.expected) << list.name;
 
     // The pieces of one level block belong to that block.
     for (bool modes : {false, true}) {
-        const auto& blocks = modes ? game.BlocsNivModes : game.BlocsNiv;
+        const auto& blocks = modes ? game.State(true).blocks : game.State(false).blocks;
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             SCOPED_TRACE((modes ? "special block " : "classic block ") + std::to_string(i));
-            for (const NodeRef* piece : {&(modes ? game.ImageUnlockModes : game.ImageUnlock)[i],
-                                         &(modes ? game.ImageBlockModes : game.ImageBlock)[i],
-                                         &(modes ? game.ButtonPlayModes : game.ButtonPlay)[i],
-                                         &(modes ? game.textLogoToFindModes : game.textLogoToFindClass)[i],
-                                         &(modes ? game.sliderLogoToFindModes : game.sliderLogoToFindClass)[i]}) {
+            for (const NodeRef* piece :
+                 {&(modes ? game.State(true).decorations : game.State(false).decorations)[i],
+                  &(modes ? game.State(true).locks : game.State(false).locks)[i],
+                  &(modes ? game.State(true).playButtons : game.State(false).playButtons)[i],
+                  &(modes ? game.State(true).progressTexts : game.State(false).progressTexts)[i],
+                  &(modes ? game.State(true).progressSliders : game.State(false).progressSliders)[i]}) {
                 EXPECT_EQ((*piece)->parent(), blocks[i].get()) << (*piece)->name;
             }
         }
@@ -183,19 +184,19 @@ TEST_F(WiringTest, TheTwelveLanguageButtonsAreDistinctAndInTheirPanels) {
 
 TEST_F(WiringTest, SceneObjectsReferToEachOther) {
     Scene& s = *scene_;
-    EXPECT_EQ(s.gameManager.menuManager, &s.menuManager);
-    EXPECT_EQ(s.gameManager.archiveManager, &s.archiveManager);
-    EXPECT_EQ(s.gameManager.xmlReader, &s.xmlReader);
     EXPECT_EQ(s.gameManager.inGameManager, &s.inGameManager);
-    EXPECT_EQ(s.inGameManager.parametreManager, &s.parametreManager);
-    EXPECT_EQ(s.inGameManager.playfabManager, &s.playfabManager);
+    EXPECT_EQ(s.archiveManager.gameManager, &s.gameManager);
     EXPECT_EQ(s.inGameManager.gameManager, &s.gameManager);
-    EXPECT_EQ(s.inGameManager.menuManager, &s.menuManager);
-    EXPECT_EQ(s.inGameManager.databaseManager, &s.databaseManager);
     EXPECT_EQ(s.menuManager.gameManager, &s.gameManager);
     EXPECT_EQ(s.menuManager.inGameManager, &s.inGameManager);
     EXPECT_EQ(s.xmlReader.gameManager, &s.gameManager);
     EXPECT_EQ(s.adsManager.inGameManager, &s.inGameManager);
+    EXPECT_EQ(s.adsManager.menuManager, &s.menuManager);
+    // What the rules announce reaches the menus, the sounds, the services and the texts.
+    const GameEvents& events = s.gameManager.events;
+    EXPECT_TRUE(events.puzzleOpened && events.gridOpened && events.puzzleClosed && events.letterPlaced &&
+                events.wrongAnswer && events.logoFound && events.readFindCount && events.addFind &&
+                events.statisticChanged && events.lockedLevelText);
 }
 
 TEST_F(WiringTest, NoControlIsBoundToAnOperationNobodyOffers) {
@@ -208,13 +209,13 @@ TEST_F(WiringTest, TheSceneStartsOnTheMainMenuWithOnlyLevelOneOpen) {
     const GameManager& game = scene_->gameManager;
     for (bool modes : {false, true}) {
         SCOPED_TRACE(modes ? "special mode" : "classic");
-        const auto& colours = modes ? game.ColorFondNivModes : game.ColorFondNiv;
-        const auto& blocks = modes ? game.BlocsNivModes : game.BlocsNiv;
+        const auto& colours = modes ? game.State(true).colours : game.State(false).colours;
+        const auto& blocks = modes ? game.State(true).blocks : game.State(false).blocks;
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const bool open = i == 0;
-            EXPECT_EQ((modes ? game.ButtonPlayModes : game.ButtonPlay)[i]->active, open) << i;
-            EXPECT_EQ((modes ? game.ImageBlockModes : game.ImageBlock)[i]->active, !open) << i;
-            EXPECT_EQ((modes ? game.ImageUnlockModes : game.ImageUnlock)[i]->active, !open) << i;
+            EXPECT_EQ((modes ? game.State(true).playButtons : game.State(false).playButtons)[i]->active, open) << i;
+            EXPECT_EQ((modes ? game.State(true).locks : game.State(false).locks)[i]->active, !open) << i;
+            EXPECT_EQ((modes ? game.State(true).decorations : game.State(false).decorations)[i]->active, !open) << i;
             EXPECT_EQ(blocks[i]->image->color == colours[i], open) << i;
         }
     }

@@ -19,8 +19,8 @@ protected:
 
 TEST_F(WordingSceneTest, ThePlayersLineFollowsItsCountAndHidesWithoutOne) {
     Start();
-    Tap(game().ButtonPlay[0]);
-    TapChild(game().ContentChoixLogoClass, "0");
+    Tap(game().State(false).playButtons[0]);
+    TapChild(game().State(false).grid, "0");
     const NodeRef count = inGame().textInfo;
     Node* line = count->parent();
     struct Case {
@@ -51,8 +51,8 @@ TEST_F(WordingSceneTest, ThePlayersLineFollowsItsCountAndHidesWithoutOne) {
 
 TEST_F(WordingSceneTest, TheFoundWordsAgreeWithTheOverallAndTheLevelCounts) {
     Start();
-    const NodeRef overall = game().textNBLogosDebloqueAllClass;
-    const NodeRef level = game().textNBLogosDeblockChoix;
+    const NodeRef overall = game().State(false).overallText;
+    const NodeRef level = game().State(false).gridCount;
     const std::tuple<const char*, const char*> cases[] = {
         {"0 / 200", "trouvé"}, {"1 / 200", "trouvé"}, {"2 / 200", "trouvés"}, {"37 / 200", "trouvés"}};
     for (const auto& [text, word] : cases) {
@@ -67,10 +67,10 @@ TEST_F(WordingSceneTest, TheFoundWordsAgreeWithTheOverallAndTheLevelCounts) {
 TEST_F(WordingSceneTest, EveryIconOnlyControlHasACaptionInThePlayersLanguage) {
     Start();
     const std::pair<NodeRef, const char*> controls[][2] = {
-        {{game().buttonADSClass, "Solution"}, {game().buttonADSClass, "Solve"}},
+        {{game().State(false).adButton, "Solution"}, {game().State(false).adButton, "Solve"}},
         {{game().buttonScreenshot, "Capture"}, {game().buttonScreenshot, "Snapshot"}},
-        {{game().buttonLeft, "Précédent"}, {game().buttonLeft, "Previous"}},
-        {{game().buttonRightModes, "Suivant"}, {game().buttonRightModes, "Next"}},
+        {{game().State(false).left, "Précédent"}, {game().State(false).left, "Previous"}},
+        {{game().State(true).right, "Suivant"}, {game().State(true).right, "Next"}},
     };
     Node* settings = scene().root().find_child("MainMenu")->find_child("ButtonSettings");
     Node* star = FindPath(scene().root(), "MainMenu/PanelSettings/Card/ButtonCredits");

@@ -54,13 +54,13 @@ protected:
         menu().EnterChoixClassiques();
         game().EnterChoixLogoClass(0);
         Settle();
-        ASSERT_EQ(TapChild(game().ContentChoixLogoClass, std::to_string(index)), engine::ui::TapResult::Handled);
+        ASSERT_EQ(TapChild(game().State(false).grid, std::to_string(index)), engine::ui::TapResult::Handled);
         Settle();
     }
 
     // The pool button showing `letter` that is still there to take.
     Node* PoolButton(char letter) {
-        for (const auto& child : game().choixLettres->children()) {
+        for (const auto& child : game().State(false).pool->children()) {
             auto* text = child->first_text();
             if (text && text->text == std::string(1, letter) && child->image_at(0)->color.a > 0) return child.get();
         }
@@ -94,8 +94,8 @@ TEST_F(SceneRenderTest, AFoundLogoShowsItsFullPictureInTheGrid) {
     Back();
     Settle();
 
-    Node* tile = game().ContentChoixLogoClass->find_child("0");
-    Node* unfound = game().ContentChoixLogoClass->find_child("1");
+    Node* tile = game().State(false).grid->find_child("0");
+    Node* unfound = game().State(false).grid->find_child("1");
     ASSERT_NE(tile, nullptr);
     ASSERT_NE(unfound, nullptr);
     Node* picture = tile->node_of_image_at(2);
@@ -127,7 +127,7 @@ TEST_F(SceneRenderTest, TheLockedLevelTextIsDrawnInTheChosenLanguage) {
     Open();
     menu().EnterChoixClassiques();
     Settle();
-    Node* locked = game().textLogoToFindClass.at(1).get();
+    Node* locked = game().State(false).progressTexts.at(1).get();
     ASSERT_NE(locked, nullptr);
     const std::string french = locked->first_text()->text;
     const auto french_pixels = Strip(*locked);
@@ -156,7 +156,7 @@ TEST_F(SceneRenderTest, TheScreenshotControlWritesTheDrawnFrameIntoTheDataFolder
     auto window = OpenDummyWindow();
     ASSERT_TRUE(window) << window.error();
     OpenPuzzle(0);
-    const Node& logo = *game().imageShowLogo;
+    const Node& logo = *game().State(false).picture;
     const auto file = engine().device().data_folder() / "Screen.png";
 
     ASSERT_EQ(Tap(game().buttonScreenshot), engine::ui::TapResult::Handled);

@@ -30,12 +30,13 @@ class LevelScreenTest : public PlayTest {
 protected:
     std::vector<Screen> Screens() {
         GameManager& g = game();
-        return {{Mode::Classic, &g.textLogoToFindClass, &g.sliderLogoToFindClass, &g.ButtonPlay, &g.ImageBlock,
-                 &g.ImageUnlock, &g.BlocsNiv, &g.ColorFondNiv, &g.LogosCountDeblockOnNiv, "LogosFindCountTotal",
-                 "LogosCountDeblockOnNiv", "isUnlockNiv", 3},
-                {Mode::Modes, &g.textLogoToFindModes, &g.sliderLogoToFindModes, &g.ButtonPlayModes, &g.ImageBlockModes,
-                 &g.ImageUnlockModes, &g.BlocsNivModes, &g.ColorFondNivModes, &g.LogosCountDeblockOnNivModes,
-                 "LogosFindCountTotalModes", "LogosCountDeblockOnNivModes", "isUnlockModesNiv", 2}};
+        return {
+            {Mode::Classic, &g.State(false).progressTexts, &g.State(false).progressSliders, &g.State(false).playButtons,
+             &g.State(false).locks, &g.State(false).decorations, &g.State(false).blocks, &g.State(false).colours,
+             &g.State(false).found, "LogosFindCountTotal", "LogosCountDeblockOnNiv", "isUnlockNiv", 3},
+            {Mode::Modes, &g.State(true).progressTexts, &g.State(true).progressSliders, &g.State(true).playButtons,
+             &g.State(true).locks, &g.State(true).decorations, &g.State(true).blocks, &g.State(true).colours,
+             &g.State(true).found, "LogosFindCountTotalModes", "LogosCountDeblockOnNivModes", "isUnlockModesNiv", 2}};
     }
     void Refresh(Mode mode) { IsModes(mode) ? game().RefreshUIChoixNivModes() : game().RefreshUIChoixNivClass(); }
     std::string Locked(int missing) {
@@ -88,7 +89,7 @@ TEST_F(LevelScreenTest, ALevelUnlocksWhenTheSavedTotalReachesItsThreshold) {
             prefs().set_int(s.totalKey, threshold + c.totalOffset);
             prefs().set_int(s.counterKey + std::to_string(c.levelIndex), 2);
             // The in-memory total is not what decides.
-            (IsModes(s.mode) ? game().LogosFindCountTotalModes : game().LogosFindCountTotal) = 0;
+            (IsModes(s.mode) ? game().State(true).total : game().State(false).total) = 0;
             Refresh(s.mode);
             const std::string flag = s.unlockKey + std::to_string(c.levelIndex + 1);
             EXPECT_EQ(prefs().get_int(flag), c.open ? 1 : 0);
@@ -99,8 +100,8 @@ TEST_F(LevelScreenTest, ALevelUnlocksWhenTheSavedTotalReachesItsThreshold) {
 }
 
 TEST_F(LevelScreenTest, AThresholdOfZeroOrLessUnlocksAtOnce) {
-    game().LogosCountToDeblock[4] = 0;
-    game().LogosCountModesToDeblock[1] = -3;
+    game().State(false).thresholds[4] = 0;
+    game().State(true).thresholds[1] = -3;
     game().RefreshUIChoixNivClass();
     game().RefreshUIChoixNivModes();
     EXPECT_EQ(prefs().get_int("isUnlockNiv5"), 1);
@@ -140,12 +141,12 @@ TEST_F(LevelScreenTest, EachLockedLevelLogsOneLinePerRefresh) {
 }
 
 TEST_F(LevelScreenTest, ALanguageChangeRewritesTheLockedTextsAroundTheSameNumber) {
-    const std::string before = TextOf(game().textLogoToFindClass[2]);
-    const std::string open = TextOf(game().textLogoToFindClass[0]);
+    const std::string before = TextOf(game().State(false).progressTexts[2]);
+    const std::string open = TextOf(game().State(false).progressTexts[0]);
     scene().xmlReader.ValueChangeCheck(1);
-    EXPECT_EQ(TextOf(game().textLogoToFindClass[2]), Locked(6));
-    EXPECT_NE(TextOf(game().textLogoToFindClass[2]), before);
-    EXPECT_EQ(TextOf(game().textLogoToFindClass[0]), open);
+    EXPECT_EQ(TextOf(game().State(false).progressTexts[2]), Locked(6));
+    EXPECT_NE(TextOf(game().State(false).progressTexts[2]), before);
+    EXPECT_EQ(TextOf(game().State(false).progressTexts[0]), open);
 }
 
 TEST_F(LevelScreenTest, TheOverallProgressAddsUpTheCountersOfTheLastRefresh) {
@@ -153,19 +154,19 @@ TEST_F(LevelScreenTest, TheOverallProgressAddsUpTheCountersOfTheLastRefresh) {
     for (int i = 0; i < 3; ++i) prefs().set_int("LogosCountDeblockOnNiv" + std::to_string(i), counts[i]);
     prefs().set_int("LogosCountDeblockOnNivModes4", 9);
     game().RefreshLogoDeblockClass();
-    EXPECT_EQ(TextOf(game().textNBLogosDebloqueAllClass), "0 / 200") << "the counters are not reloaded here";
+    EXPECT_EQ(TextOf(game().State(false).overallText), "0 / 200") << "the counters are not reloaded here";
 
     game().RefreshUIChoixNivClass();
     game().RefreshUIChoixNivModes();
     game().RefreshLogoDeblockClass();
     game().RefreshLogoDeblockModes();
-    EXPECT_EQ(TextOf(game().textNBLogosDebloqueAllClass), "37 / 200");
-    EXPECT_EQ(TextOf(game().textNBLogosDebloqueAllModes), "9 / 100");
+    EXPECT_EQ(TextOf(game().State(false).overallText), "37 / 200");
+    EXPECT_EQ(TextOf(game().State(true).overallText), "9 / 100");
 }
 
 TEST_F(LevelScreenTest, ShortSceneListsAreSkippedWithAWarning) {
-    game().LogosCountToDeblock.resize(5);
-    game().ButtonPlay.resize(3);
+    game().State(false).thresholds.resize(5);
+    game().State(false).playButtons.resize(3);
     prefs().set_int("LogosFindCountTotal", 100);
     TakeLog();
     game().RefreshUIChoixNivClass();

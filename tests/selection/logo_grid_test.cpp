@@ -15,9 +15,11 @@ protected:
         IsModes(mode) ? game().EnterChoixLogoModes(value) : game().EnterChoixLogoClass(value);
     }
     const NodeRef& Header(Mode mode) {
-        return IsModes(mode) ? game().textNBLogosModesDeblockChoix : game().textNBLogosDeblockChoix;
+        return IsModes(mode) ? game().State(true).gridCount : game().State(false).gridCount;
     }
-    const NodeRef& LevelText(Mode mode) { return IsModes(mode) ? game().TextNiveauModes : game().TextNiveauClass; }
+    const NodeRef& LevelText(Mode mode) {
+        return IsModes(mode) ? game().State(true).gridLevel : game().State(false).gridLevel;
+    }
     static std::size_t At(int i) { return static_cast<std::size_t>(i); }
 };
 
@@ -135,7 +137,7 @@ TEST_F(LogoGridTest, LevelIndexesOutsideTheCategoryChangeNothing) {
     TakeLog();
     game().RefreshTextChoixLogoClass(10);
     game().RefreshTextChoixLogoModes(-1);
-    EXPECT_EQ(TextOf(game().TextNiveauClass), "1");
+    EXPECT_EQ(TextOf(game().State(false).gridLevel), "1");
     EXPECT_EQ(TakeLog().size(), 2u);
 }
 

@@ -64,8 +64,8 @@ protected:
     // 3 per level index (classic) and 2 (special mode).
     void ExpectLockedLevelTextsOf(const LanguageEntries& language) {
         const std::string before = KeyText(language, "trouvez"), after = KeyText(language, "countNiv");
-        const auto& classic = game().textLogoToFindClass;
-        const auto& modes = game().textLogoToFindModes;
+        const auto& classic = game().State(false).progressTexts;
+        const auto& modes = game().State(true).progressTexts;
         ASSERT_EQ(classic.size(), 10u);
         ASSERT_EQ(modes.size(), 5u);
         for (std::size_t i = 1; i < classic.size(); ++i)

@@ -59,7 +59,7 @@ struct Expected {
 };
 constexpr Expected kExpected[] = {
     {"click1.wav", 0.03, 0.06, false}, {"click2.wav", 0.03, 0.06, false}, {"click3.wav", 0.03, 0.06, false},
-    {"win.wav", 0.8, 1.5, false},      {"music.wav", 16, 24, true},
+    {"win.wav", 0.8, 1.5, false},      {"music.wav", 16, 24, true},       {"wrong.wav", 0.15, 0.4, false},
 };
 
 TEST(SoundsTest, AreMono16BitPcmAtTheExpectedLengthAndLevels) {

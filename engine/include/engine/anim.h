@@ -21,13 +21,19 @@ std::optional<Easing> parse_easing(std::string_view name);
 /// The eased progress for a linear progress t in 0..1.
 float ease(Easing easing, float t);
 
-/// One slide: the target's offset goes from `from` to `to` over `duration` seconds.
+/// One slide: the target's offset goes from `from` to `to` over `duration` seconds. A shake
+/// adds `swings` side-to-side swings of up to `swing` pixels on x, dying away by the end.
 struct Clip {
     float from_x = 0, from_y = 0;
     float to_x = 0, to_y = 0;
     float duration = 0.3f;
     Easing easing = Easing::EaseOut;
+    float swing = 0;
+    int swings = 0;
 };
+
+/// The shake's share of a clip's x offset at linear progress t in 0..1 (0 at both ends).
+float swing_offset(const Clip& clip, float t);
 
 class Animator {
 public:

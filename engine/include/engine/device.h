@@ -1,12 +1,13 @@
 #pragma once
 // Device services: the back key, the target frame rate, random integers, the screen capture
-// request, the URL opener and the device id.
+// request, the URL opener, vibration, the reduced-motion preference and the device id.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/result.h"
@@ -42,6 +43,17 @@ public:
     /// What actually opens an address (window mode); none: addresses are only recorded.
     void set_url_opener(std::function<void(const std::string&)> opener) { url_opener_ = std::move(opener); }
 
+    /// Asks for a short vibration of the device (a phone); nothing where it has none.
+    void vibrate(int milliseconds);
+    /// Vibrations asked for since the previous call, in milliseconds each.
+    std::vector<int> take_vibrations() { return std::exchange(vibrations_, {}); }
+    /// What actually vibrates (the browser's call, SDL's haptics); none: only recorded.
+    void set_vibrator(std::function<void(int)> vibrator) { vibrator_ = std::move(vibrator); }
+
+    /// The platform's "reduce motion" preference: the game then keeps its effects to colour.
+    void set_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
+    bool reduced_motion() const { return reduced_motion_; }
+
     /// Asks for a capture of the screen into `file_name` in the game's data folder, taken
     /// once the current frame has been drawn.
     void capture_screen(std::string file_name) { capture_request_ = std::move(file_name); }
@@ -74,6 +86,9 @@ private:
     bool back_released_ = false;
     std::vector<std::string> opened_urls_;
     std::function<void(const std::string&)> url_opener_;
+    std::vector<int> vibrations_;
+    std::function<void(int)> vibrator_;
+    bool reduced_motion_ = false;
     std::optional<std::string> capture_request_;
     std::filesystem::path data_folder_;
     std::filesystem::path pictures_folder_;

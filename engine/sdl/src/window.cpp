@@ -8,6 +8,7 @@
 
 #include "display_probe.h"
 #include "engine/sdl/pacer.h"
+#include "engine/sdl/vibration.h"
 
 namespace engine::sdl {
 
@@ -290,6 +291,7 @@ void Window::run(int frames) {
         if (SDL_OpenURL(url.c_str()) != 0)
             std::fprintf(stderr, "emblem: cannot open %s: %s\n", url.c_str(), SDL_GetError());
     });
+    install_device_feel(engine_.device());
     FramePacer pacer(FramePacer::Clock::now());
     for (int frame = 0; frame != frames && poll_events();) {
         if (paused_) {
@@ -309,6 +311,7 @@ void Window::run(int frames) {
             pacer.next_deadline(FramePacer::Clock::now(), engine_.device().target_frame_rate()));
     }
     engine_.device().set_url_opener({});
+    remove_device_feel(engine_.device());
 }
 
 }   // namespace engine::sdl

@@ -1,0 +1,3 @@
+// The rules never reach the ads: this must not compile.
+#include "game/InGameManager.h"
+#include "ads/AdsManager.h"
