@@ -162,6 +162,8 @@ bool is_web_address(std::string_view address) {
     if (rest.empty()) return false;
     const std::size_t host_end = rest.find_first_of("/?#");
     if (host_end == 0) return false;
+    // A user part ("http://a.example@127.0.0.1/") shows one host and opens another.
+    if (rest.substr(0, host_end).find('@') != std::string_view::npos) return false;
     return std::none_of(address.begin(), address.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte <= 0x20 || byte == 0x7F;

@@ -163,6 +163,13 @@ TEST_F(HouseAdsTest, AFailedLoadSaysWhatWentWrongAndWhere) {
              200,
              R"json({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "javascript:alert(1)", "seconds": 3})json"),
          good_picture, "\"click_url\" is not an http or https address"},
+        {"click with a user part",
+         FakeAnswer::reply(
+             200,
+             R"json({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "http://a.example@127.0.0.1/", "seconds": 3})json"),
+         good_picture, "\"click_url\" is not an http or https address"},
+        {"picture with a user part", FakeAnswer::reply(200, AdJson("a", "http://cdn@127.0.0.1/a.png")), good_picture,
+         "\"image_url\" is not an http or https address"},
         {"no seconds",
          FakeAnswer::reply(200, R"({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "http://x/"})"),
          good_picture, "\"seconds\" is missing or not an integer"},
@@ -280,6 +287,19 @@ TEST_F(HouseAdsTest, APressOnAnAdOpensItsClickAddressAndIsReported) {
     const auto events = Events();
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"i1","event":"click"})"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"b1","event":"click"})"), events.end());
+}
+
+// The scheme of an address is read in any case, as the notice's link is.
+TEST_F(HouseAdsTest, AnAdWhoseAddressesAreWrittenInCapitalsLoadsAndOpens) {
+    service->route(Method::Get, "HTTP://CDN/A.PNG", FakeAnswer::reply(200, PngBytes()));
+    Serve("inter",
+          FakeAnswer::reply(
+              200, R"({"ad_id": "c1", "image_url": "HTTP://CDN/A.PNG", "click_url": "HTTPS://EXAMPLE.ORG/C1"})"));
+    auto ad = LoadInterstitial();
+    ASSERT_TRUE(ad);
+    ad->show();
+    EXPECT_EQ(engine::ui::tap(*Layer("interstitial")), engine::ui::TapResult::Handled);
+    EXPECT_EQ(engine.device().take_opened_urls(), std::vector<std::string>{"HTTPS://EXAMPLE.ORG/C1"});
 }
 
 TEST_F(HouseAdsTest, TheBannerShowsInTheBottomStripOnceLoadedAndKeepsItsAdWhenAReloadFails) {

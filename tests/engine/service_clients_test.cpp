@@ -16,11 +16,15 @@ namespace backend = engine::game_backend;
 namespace counters = engine::find_counters;
 
 TEST(ServiceClients, OnlyHttpAndHttpsAddressesWithAHostAreWebAddresses) {
-    for (const char* good : {"http://example.org", "https://example.org/a?b#c", "HTTPS://Example.org:8080/x"}) {
+    for (const char* good : {"http://example.org", "https://example.org/a?b#c", "HTTPS://Example.org:8080/x",
+                             "HTTP://EXAMPLE.ORG/", "http://example.org/a@b?c=@#@"}) {
         EXPECT_TRUE(engine::http::is_web_address(good)) << good;
     }
     for (const char* bad : {"", "http://", "https:///path", "file:///etc/passwd", "javascript:alert(1)", "ftp://x.org",
-                            "http://exa mple.org", "http://example.org/\nSet-Cookie", "//example.org", "example.org"}) {
+                            "http://exa mple.org", "http://example.org/\nSet-Cookie", "//example.org", "example.org",
+                            // A user part names a host the player does not see.
+                            "http://a.example@127.0.0.1/", "https://user:secret@example.org", "http://@example.org",
+                            "http://a.example@127.0.0.1?x", "http://a.example\\@127.0.0.1/"}) {
         EXPECT_FALSE(engine::http::is_web_address(bad)) << bad;
     }
 }

@@ -155,8 +155,9 @@ private:
 
 std::string_view method_name(Method method);
 
-/// True for an "http://" or "https://" address with a host and no blank or control
-/// character: the only addresses the game fetches or opens from what the network sent.
+/// True for an "http://" or "https://" address (the scheme in any case) with a host, no user
+/// part and no blank or control character: the only addresses the game fetches or opens from
+/// what the network sent (the notice's picture and link, the ads' pictures and clicks).
 bool is_web_address(std::string_view address);
 
 /// What may go into a request as it is. A value from the network that breaks these rules (a
