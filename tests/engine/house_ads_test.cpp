@@ -184,6 +184,7 @@ TEST_F(HouseAdsTest, AFailedLoadSaysWhatWentWrongAndWhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Install();   // a new SDK: the last failure is not answered from memory
         Serve("reward", c.ad);
         service->route(Method::Get, "http://cdn/gone.png", c.picture);
         service->route(Method::Get, "http://cdn/bad.png", c.picture);
@@ -287,6 +288,61 @@ TEST_F(HouseAdsTest, APressOnAnAdOpensItsClickAddressAndIsReported) {
     const auto events = Events();
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"i1","event":"click"})"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"b1","event":"click"})"), events.end());
+}
+
+// An ads service with nothing to show is not asked again and again: after a failed load, loads
+// of that unit fail at once from memory, for 5 s, then 10, 20 ... at most 5 minutes, until one
+// succeeds. Another unit is asked as before.
+TEST_F(HouseAdsTest, AfterAFailedLoadTheUnitIsAnsweredFromMemoryForAGrowingDelay) {
+    const std::string inter = "http://ads/v1/ads/inter?format=interstitial";
+    const std::string reward = "http://ads/v1/ads/reward?format=rewarded&kw=game";
+    Serve("inter", FakeAnswer::reply(204));
+    Serve("reward", FakeAnswer::reply(204));
+    MaybeError error;
+    EXPECT_FALSE(LoadInterstitial(&error));
+    EXPECT_EQ(RequestsTo(inter), 1);
+    for (int i = 0; i < 30; ++i) {   // about a second of loads, one every three frames
+        error.reset();
+        EXPECT_FALSE(LoadInterstitial(&error));
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "Code: 3, Message: no ad to show: GET " + inter +
+                                 " answered 204 (not asked again for 5 s after a failed load)");
+    EXPECT_EQ(RequestsTo(inter), 1);
+    EXPECT_FALSE(LoadRewarded());
+    EXPECT_EQ(RequestsTo(reward), 1) << "another unit is asked";
+    Serve("strip", FakeAnswer::reply(204));
+    auto banner = sdk().create_banner("strip", engine::ads::BannerSize::Standard, engine::ads::BannerPosition::Bottom);
+    for (int i = 0; i < 3; ++i) {
+        banner->load(AdRequest{});
+        Frames(3);
+    }
+    EXPECT_EQ(RequestsTo("http://ads/v1/ads/strip?format=banner"), 1) << "a banner's unit is held back too";
+
+    int asked = 1;
+    for (const double delay : {5.0, 10.0, 20.0, 40.0, 80.0, 160.0, 300.0, 300.0}) {
+        SCOPED_TRACE(delay);
+        Seconds(delay - 2);
+        EXPECT_FALSE(LoadInterstitial());
+        EXPECT_EQ(RequestsTo(inter), asked);
+        Seconds(2);
+        EXPECT_FALSE(LoadInterstitial());
+        EXPECT_EQ(RequestsTo(inter), ++asked);
+    }
+
+    // A load that succeeds ends it: the next failure holds back for 5 s again.
+    Seconds(300);
+    Serve("inter", FakeAnswer::reply(200, AdJson("i1")));
+    EXPECT_TRUE(LoadInterstitial());
+    Serve("inter", FakeAnswer::reply(204));
+    EXPECT_FALSE(LoadInterstitial());
+    asked += 2;
+    Seconds(4);
+    EXPECT_FALSE(LoadInterstitial());
+    EXPECT_EQ(RequestsTo(inter), asked);
+    Seconds(1.5);
+    EXPECT_FALSE(LoadInterstitial());
+    EXPECT_EQ(RequestsTo(inter), asked + 1);
 }
 
 // The scheme of an address is read in any case, as the notice's link is.
