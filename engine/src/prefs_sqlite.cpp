@@ -8,6 +8,7 @@
 // launch though its progress could be read. (An advisory lock file would have said the same about
 // other games, but not kept other programs from writing between our commits, and it would be one
 // more file to leave behind.)
+#include <cerrno>
 #include <chrono>
 #include <iterator>
 #include <optional>
