@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+    while (SDL_PollEvent(&event)) {}
     SDL_SetRenderDrawColor(renderer, 0x1E, 0x22, 0x2B, 0xFF);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);

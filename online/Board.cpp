@@ -90,15 +90,11 @@ std::shared_ptr<engine::http::Transfer> Start(engine::http::Http& http, const en
     return http.start(std::move(request));
 }
 
-engine::Task Update(engine::Engine& game, Entry entry, std::shared_ptr<bool> finished) {
+// NOTE: a member function: clang's -fsanitize=function (in the sanitizer and fuzzing builds)
+// cannot lay out a free coroutine's resume and destroy parts.
+engine::Task Counter::Update(engine::Engine& game, std::shared_ptr<bool> finished) const {
+    const Entry& entry = entry_;
     using engine::http::Outcome;
-    // Set however the update ends: at its last step, or when its owner goes away under it.
-    struct Finished {
-        std::shared_ptr<bool> flag;
-        ~Finished() {
-            if (flag) *flag = true;
-        }
-    } const finishedOnEnd{std::move(finished)};
     engine::Prefs& prefs = game.prefs();
     engine::Log& log = game.log();
     const std::string key = entry.pending_key;
@@ -169,6 +165,8 @@ engine::Task Update(engine::Engine& game, Entry entry, std::shared_ptr<bool> fin
     case Outcome::InProgress: break;
     }
     webRequest.reset();
+    // Every way through ends here (a task dropped with its owner takes its waiter with it).
+    if (finished) *finished = true;
 }
 
 }   // namespace emblem::board

@@ -72,10 +72,21 @@ struct Entry {
     const char* not_integer = "";   // a second field that is not an integer
 };
 
-/// One update of `entry`: reads its total, writes it back with what waits on this device and
-/// the update's share, and keeps in the pending key whatever did not get there. A write whose
-/// answer never came is settled by the next read. `finished`, when given, is set once the
-/// update has ended (also when its task is dropped).
-engine::Task Update(engine::Engine& game, Entry entry, std::shared_ptr<bool> finished = nullptr);
+/// The counter of one entry.
+class Counter {
+public:
+    explicit constexpr Counter(Entry entry) : entry_(entry) {}
+
+    /// One update: reads the entry's total, writes it back with what waits on this device and
+    /// the update's share, and keeps in the pending key whatever did not get there. A write whose
+    /// answer never came is settled by the next read. `finished`, when given, is set once the
+    /// update has ended. The counter must outlive the task.
+    engine::Task Update(engine::Engine& game, std::shared_ptr<bool> finished = nullptr) const;
+
+    const Entry& entry() const { return entry_; }
+
+private:
+    Entry entry_;
+};
 
 }   // namespace emblem::board

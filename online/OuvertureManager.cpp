@@ -9,7 +9,7 @@ namespace {
 
 // This open and the opens that waited: a failed update leaves this one waiting too, except
 // when no answer came to the read.
-constexpr board::Entry kOpens{
+constexpr board::Counter kOpens{board::Entry{
     .name = "Ouverture",
     .pending_key = OuvertureManager::kPendingKey,
     .share = 1,
@@ -17,7 +17,7 @@ constexpr board::Entry kOpens{
     .no_total = "board entry Ouverture: the answer has no total; this open waits",
     .garbled = "board entry Ouverture: the answer is not ENTRY|TOTAL|UPDATED of this entry; this open waits",
     .not_integer = "board entry Ouverture: the answer's total is not an integer; nothing is written",
-};
+}};
 
 }   // namespace
 
@@ -30,7 +30,7 @@ void OuvertureManager::on_first_frame() {
 
 void OuvertureManager::refreshOuverture() { start_task(MAJ()); }
 
-engine::Task OuvertureManager::MAJ() { return board::Update(engine(), kOpens); }
+engine::Task OuvertureManager::MAJ() { return kOpens.Update(engine()); }
 
 void OuvertureManager::describe(engine::ClassInfo& info) { info.ENGINE_OPERATION(refreshOuverture); }
 

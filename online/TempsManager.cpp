@@ -11,14 +11,14 @@ namespace emblem {
 namespace {
 
 // The seconds that waited; no failure changes them: they go out with the next good cycle.
-constexpr board::Entry kSeconds{
+constexpr board::Counter kSeconds{board::Entry{
     .name = "Temps",
     .pending_key = TempsManager::kPendingKey,
     .share = 0,
     .no_total = "board entry Temps: the answer has no integer total; nothing is written this cycle",
     .garbled = "board entry Temps: the answer is not ENTRY|TOTAL|UPDATED of this entry; nothing is written this cycle",
     .not_integer = "board entry Temps: the answer has no integer total; nothing is written this cycle",
-};
+}};
 constexpr double kCyclePause = 5;
 
 engine::detail::WaitAwaiter WaitForUpdate(std::shared_ptr<bool> finished) {
@@ -51,7 +51,7 @@ engine::Task TempsManager::MAJ() {
     // One cycle after another: the update (read, write), then a pause.
     for (;;) {
         auto finished = std::make_shared<bool>(false);
-        start_task(board::Update(engine(), kSeconds, finished));
+        start_task(kSeconds.Update(engine(), finished));
         co_await WaitForUpdate(finished);
 
         engine().log().error("AVANT YIELD");
