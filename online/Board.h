@@ -83,8 +83,6 @@ public:
     /// update has ended. The counter must outlive the task.
     engine::Task Update(engine::Engine& game, std::shared_ptr<bool> finished = nullptr) const;
 
-    const Entry& entry() const { return entry_; }
-
 private:
     Entry entry_;
 };
