@@ -1,5 +1,6 @@
 // The game in a real window (SDL2 through engine/sdl/), and script mode: console commands run
 // against the live window, each frame drawn for real.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -160,16 +161,26 @@ int RunWindow(const AppOptions& given) {
     const int status = options.script ? RunScript(script, game, *window.value()) : (window.value()->run(), 0);
 
     const engine::Status saved = game.engine->shutdown();
-    sound.wait();   // SDL's video stops with the window: not while the audio is still opening
+    const int exit_status = saved ? status : 1;
+    if (!saved) std::cerr << "emblem: " << saved.error() << "\n";
+    if (sound.opening()) {
+        // The game never waits for the sound device (ALSA without a sound card takes a tenth of
+        // a second or more). The progress is saved; the game lets go of what is its own, and the
+        // process ends with the window and SDL as they are, so nothing the opener's thread
+        // touches is freed under it.
+        (void)window.value().release();
+        game.scene.reset();
+        game.engine.reset();
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(exit_status);
+    }
     // The window draws the scene's tree and the scene's objects run on the engine: they go in
     // that order.
     window.value().reset();
     game.scene.reset();
-    if (!saved) {
-        std::cerr << "emblem: " << saved.error() << "\n";
-        return 1;
-    }
-    return status;
+    return exit_status;
 }
 
 }   // namespace emblem

@@ -1,5 +1,6 @@
 #include "online/Board.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -48,11 +49,10 @@ Total ParseTotal(std::string_view reply, std::string_view entry) {
     const std::size_t first_bar = reply.find('|');
     if (first_bar == std::string_view::npos) return total;
     const std::size_t second_bar = reply.find('|', first_bar + 1);
-    // A bar lost or added on the way shifts the fields: the time of the last write would be
-    // taken for the total, or a piece of it. So the first field names the entry read, and
-    // there is no field after the time (an answer without the time is still read).
-    if (reply.substr(0, first_bar) != entry ||
-        (second_bar != std::string_view::npos && reply.find('|', second_bar + 1) != std::string_view::npos)) {
+    // A bar lost on the way shifts the fields: the time of the last write would be taken for
+    // the total. So the first field names the entry read. An answer without the time is still
+    // read, and so is one with fields after it (a board may say more).
+    if (reply.substr(0, first_bar) != entry) {
         total.kind = Total::Kind::Garbled;
         return total;
     }
@@ -88,6 +88,85 @@ std::shared_ptr<engine::http::Transfer> Start(engine::http::Http& http, const en
         return transfer;
     }
     return http.start(std::move(request));
+}
+
+// NOTE: a member function: clang's -fsanitize=function (in the sanitizer and fuzzing builds)
+// cannot lay out a free coroutine's resume and destroy parts.
+engine::Task Counter::Update(engine::Engine& game, std::shared_ptr<bool> finished) const {
+    const Entry& entry = entry_;
+    using engine::http::Outcome;
+    engine::Prefs& prefs = game.prefs();
+    engine::Log& log = game.log();
+    const std::string key = entry.pending_key;
+    auto addShare = [&] { prefs.set_int(key, prefs.get_int(key) + entry.share); };
+
+    // Declared in this order so that an early end releases the write before the read.
+    std::shared_ptr<engine::http::Transfer> webRequest =
+        Start(game.http(), game.settings(), ReadUrl(game.settings(), entry.name));
+    std::shared_ptr<engine::http::Transfer> webSend;
+    co_await engine::wait_for(webRequest);
+
+    switch (webRequest->outcome()) {
+    case Outcome::Success: {
+        log.info("Received: " + webRequest->text());
+        const Total total = ParseTotal(webRequest->text(), entry.name);
+        if (total.kind != Total::Kind::Value) {
+            if (total.kind == Total::Kind::NotInteger) {
+                log.warning(entry.not_integer);
+            } else {
+                log.warning(total.kind == Total::Kind::Garbled ? entry.garbled : entry.no_total);
+                addShare();
+            }
+            break;
+        }
+        const std::int32_t value = total.value;
+        // An earlier write whose answer never came: what the board took of it waits no more.
+        if (const std::int32_t taken = SettleUnanswered(prefs, entry.name, value); taken > 0) {
+            prefs.set_int(key, std::max(0, prefs.get_int(key) - taken));
+        }
+        const std::int32_t sent = prefs.get_int(key);
+        if (entry.pending_line) log.info(entry.pending_line + std::to_string(sent));
+        log.info(std::to_string(value));
+        const std::int64_t written = std::int64_t{value} + sent + entry.share;
+        webSend = Start(game.http(), game.settings(), WriteUrl(game.settings(), entry.name, written));
+        co_await engine::wait_for(webSend);
+        switch (webSend->outcome()) {
+        case Outcome::Success:
+            log.info("Received: " + webSend->text());
+            // Only what was sent is taken off: what was counted during the write stays.
+            prefs.set_int(key, std::max(0, prefs.get_int(key) - sent));
+            log.info(std::to_string(value));
+            break;
+        case Outcome::ProtocolError:
+            log.error(": HTTP Error: " + webSend->error());
+            addShare();
+            break;
+        case Outcome::DataProcessingError:
+            log.error(": Error: " + webSend->error());
+            addShare();
+            break;
+        case Outcome::ConnectionError:
+        case Outcome::InProgress: addShare(); break;
+        }
+        // The board may have taken a write that got no usable answer: the next read tells.
+        if (Unanswered(webSend->outcome())) RememberUnanswered(prefs, entry.name, written, sent + entry.share);
+        webSend.reset();
+        break;
+    }
+    case Outcome::ProtocolError:
+        log.error(": HTTP Error: " + webRequest->error());
+        addShare();
+        break;
+    case Outcome::DataProcessingError:
+        log.error(": Error: " + webRequest->error());
+        addShare();
+        break;
+    case Outcome::ConnectionError:
+    case Outcome::InProgress: break;
+    }
+    webRequest.reset();
+    // Every way through ends here (a task dropped with its owner takes its waiter with it).
+    if (finished) *finished = true;
 }
 
 }   // namespace emblem::board

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine.h"
 #include "engine/http.h"
 #include "engine/prefs.h"
 #include "engine/settings.h"
+#include "engine/task.h"
 
 namespace emblem::board {
 
@@ -21,14 +23,15 @@ struct Total {
         Value,           // `value` is the entry's total
         NoSecondField,   // fewer than two "|"-separated fields (an entry never written is empty)
         NotInteger,      // a second field that is not a decimal 32-bit integer
-        Garbled,         // not ENTRY|TOTAL|UPDATED of the entry read (a first field of its own,
-                         // or a field more or less): changed on the way
+        Garbled,         // a first field that does not name the entry read (a bar lost on the
+                         // way, or another entry's answer)
     };
     Kind kind = Kind::NoSecondField;
     std::int32_t value = 0;
 };
 /// Reads the answer of a read of `entry`: the second "|"-separated field, blanks around it
-/// ignored, of an answer of three fields whose first names the entry.
+/// ignored, of an answer whose first field names the entry. Fields after the third (the time of
+/// the last write) are ignored.
 Total ParseTotal(std::string_view reply, std::string_view entry);
 
 /// True when both codes are set; without them nothing is sent to the board.
@@ -53,5 +56,35 @@ bool Unanswered(engine::http::Outcome outcome);
 /// connection error, and nothing leaves the machine.
 std::shared_ptr<engine::http::Transfer> Start(engine::http::Http& http, const engine::ServiceSettings& settings,
                                               std::string url);
+
+/// One entry as its counter updates it.
+struct Entry {
+    const char* name;          // the board's entry, e.g. "Ouverture"
+    const char* pending_key;   // the saved count of what waits on this device
+    /// What each update adds of its own besides what waits (an open: 1; play time: 0, its
+    /// seconds are counted into the pending key as they pass). A failed update leaves it waiting.
+    std::int32_t share = 0;
+    /// Logged with the pending count before the total read ("OUVERTURE = 2"); null: not logged.
+    const char* pending_line = nullptr;
+    // The warnings of a read answer that gives no total to build a write from.
+    const char* no_total = "";      // fewer than two fields
+    const char* garbled = "";       // a first field that names another entry
+    const char* not_integer = "";   // a second field that is not an integer
+};
+
+/// The counter of one entry.
+class Counter {
+public:
+    explicit constexpr Counter(Entry entry) : entry_(entry) {}
+
+    /// One update: reads the entry's total, writes it back with what waits on this device and
+    /// the update's share, and keeps in the pending key whatever did not get there. A write whose
+    /// answer never came is settled by the next read. `finished`, when given, is set once the
+    /// update has ended. The counter must outlive the task.
+    engine::Task Update(engine::Engine& game, std::shared_ptr<bool> finished = nullptr) const;
+
+private:
+    Entry entry_;
+};
 
 }   // namespace emblem::board

@@ -29,6 +29,10 @@ Result<LoginResult> parse_login_reply(std::string_view body) {
         return bad("login answer", "\"session_ticket\" is missing or not a text");
     }
     result.session_ticket = ticket->get<std::string>();
+    // The ticket goes into every later request's Authorization header.
+    if (!http::is_bearer_token(result.session_ticket)) {
+        return bad("login answer", "\"session_ticket\" is not a bearer token (A-Z a-z 0-9 - . _ ~ + / =)");
+    }
     if (const Json* player = detail::member(root.value(), "player_id"); player && player->is_string()) {
         result.player_id = player->get<std::string>();
     }

@@ -8,6 +8,7 @@
 // launch though its progress could be read. (An advisory lock file would have said the same about
 // other games, but not kept other programs from writing between our commits, and it would be one
 // more file to leave behind.)
+#include <cerrno>
 #include <chrono>
 #include <iterator>
 #include <optional>
@@ -15,7 +16,9 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/prefs.h"
 #include "engine/sqlite.h"
@@ -92,6 +95,33 @@ std::optional<FileId> file_id(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &status) != 0) return std::nullopt;
     return FileId{status.st_dev, status.st_ino};
 }
+
+// The store is the player's own, and its device file beside it is the login secret: neither is
+// readable by other users. A new store is made 0600 before SQLite opens it, and SQLite gives its
+// -wal and -journal files the mode of the store; a store made by an older game is tightened.
+std::optional<std::string> keep_private(const std::filesystem::path& path) {
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0) {
+        ::close(made);
+        return std::nullopt;
+    }
+    if (errno != EEXIST) return "cannot create it: " + std::error_code(errno, std::generic_category()).message();
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        const std::filesystem::path file = path.string() + suffix;
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0 && (status.st_mode & 077) != 0) {
+            (void)::chmod(file.c_str(), status.st_mode & 0700);
+        }
+    }
+    return std::nullopt;
+}
+
+// The schema of a store of ours holds the table "prefs" and nothing else but its key's index
+// (format 1): a trigger or a view planted in the file would run SQL of its own on the next save.
+constexpr const char* kForeignSchema =
+    "SELECT type, name FROM sqlite_master WHERE NOT ((type = 'table' AND name = 'prefs') OR"
+    " (type = 'index' AND name = 'sqlite_autoindex_prefs_1' AND tbl_name = 'prefs' AND sql IS NULL))"
+    " ORDER BY rowid LIMIT 1";
 
 class SqlitePrefs final : public Prefs {
 public:
@@ -186,10 +216,14 @@ private:
             std::filesystem::create_directories(path_.parent_path(), error);
             if (error) return SetupFailure{"cannot create its folder: " + error.message()};
         }
+        if (auto failure = keep_private(path_)) return SetupFailure{*failure};
         auto opened = sqlite::Database::try_open(path_, sqlite::OpenMode::ReadWriteCreate);
         if (!opened) return SetupFailure{opened.error()};
         db_ = opened.release();
         db_.set_busy_timeout(wait_milliseconds_);
+        // SQL that the file's schema holds (a trigger's body, a view) may not call functions with
+        // side effects; with the check below, nothing of the file's own runs at all.
+        if (!db_.execute("PRAGMA trusted_schema = OFF")) return drop(SetupFailure{db_.message()});
         // No file access yet: the mode holds from the first one on.
         if (!db_.execute("PRAGMA locking_mode = EXCLUSIVE")) return drop(SetupFailure{db_.message()});
         std::error_code error;
@@ -264,6 +298,19 @@ private:
         }
         if (*format < 1)
             return SetupFailure{"not a saved preferences file of this game (format " + std::to_string(*format) + ")"};
+        {
+            auto foreign = db_.try_prepare(kForeignSchema);
+            if (!foreign) return read_failure();
+            const sqlite::Step step = foreign.value().step();
+            if (step == sqlite::Step::Row) {
+                const std::string type = foreign.value().column_text(0);
+                return SetupFailure{"it holds " + std::string(type == "index" ? "an " : "a ") + type + " \"" +
+                                    foreign.value().column_text(1) +
+                                    "\" that the game never made (it could run SQL of its own when progress is "
+                                    "saved); the file is left as it is"};
+            }
+            if (step != sqlite::Step::Done) return read_failure();
+        }
         {
             // A damaged page would otherwise show up later as lost progress; check before upgrading.
             auto check = db_.try_prepare("PRAGMA quick_check");

@@ -150,6 +150,34 @@ TEST_F(HouseAdsSceneTest, TheEighthPuzzleLeftShowsAnInterstitialThatClosesAfterI
     EXPECT_TRUE(scene().adsManager.interIsLoaded) << "the reload pass ran once the ad was closed";
 }
 
+// After an interstitial, the reload task asks for another every 0.05 s until one comes: a
+// service with none to give is asked once per hold-back of the SDK (5 s, then 10 s ...), not 18
+// times a second.
+TEST_F(HouseAdsSceneTest, AServiceWithNoInterstitialIsNotAskedOnEveryReloadPass) {
+    geography = "other";
+    Start();
+    Settle();
+    menu().EnterChoixClassiques();
+    game().EnterChoixLogoClass(0);
+    for (int leave = 1; leave <= 8; ++leave) {
+        TapChild(game().State(false).grid, "1");
+        Back();
+    }
+    ASSERT_TRUE(Shown("interstitial"));
+    service->route_prefix(Method::Get, "http://ads/v1/ads/interstitial?", FakeAnswer::reply(204));
+    auto asked = [&] {
+        return std::count_if(service->requests().begin(), service->requests().end(), [](const auto& request) {
+            return request.url.rfind("http://ads/v1/ads/interstitial?", 0) == 0;
+        });
+    };
+    const auto before = asked();
+    Frames(static_cast<int>(engine::ads::kInterstitialCloseDelay * 90) + 2);
+    ASSERT_EQ(TapLayer("interstitial", "close"), engine::ui::TapResult::Handled);
+    Frames(12 * 90);
+    EXPECT_FALSE(scene().adsManager.interIsLoaded);
+    EXPECT_EQ(asked() - before, 2) << "at the first pass and 5 s later; the next waits 10 s more";
+}
+
 TEST_F(HouseAdsSceneTest, ARewardedAdFromThePuzzlesButtonSolvesItWhenItsCountdownEnds) {
     geography = "other";
     Start();

@@ -174,6 +174,13 @@ TEST_F(HouseAdsTest, AFailedLoadSaysWhatWentWrongAndWhere) {
              200,
              R"json({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "javascript:alert(1)", "seconds": 3})json"),
          good_picture, "\"click_url\" is not an http or https address"},
+        {"click with a user part",
+         FakeAnswer::reply(
+             200,
+             R"json({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "http://a.example@127.0.0.1/", "seconds": 3})json"),
+         good_picture, "\"click_url\" is not an http or https address"},
+        {"picture with a user part", FakeAnswer::reply(200, AdJson("a", "http://cdn@127.0.0.1/a.png")), good_picture,
+         "\"image_url\" is not an http or https address"},
         {"no seconds",
          FakeAnswer::reply(200, R"({"ad_id": 1, "image_url": "http://cdn/a.png", "click_url": "http://x/"})"),
          good_picture, "\"seconds\" is missing or not an integer"},
@@ -188,6 +195,7 @@ TEST_F(HouseAdsTest, AFailedLoadSaysWhatWentWrongAndWhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Install();   // a new SDK: the last failure is not answered from memory
         Serve("reward", c.ad);
         service->route(Method::Get, "http://cdn/gone.png", c.picture);
         service->route(Method::Get, "http://cdn/bad.png", c.picture);
@@ -307,6 +315,7 @@ TEST_F(HouseAdsTest, TheGameTurnsDownAdsItHasNoUseForAndTakesTheClicksOfItsOwn) 
     ASSERT_TRUE(rewarded) << "a rewarded ad is never turned down: it is the player's help";
 
     wanted = nullptr;
+    Seconds(5);   // the unit turned down is held back as after any failed load
     std::vector<std::string> taken;
     on_click = [&](const std::string& url) {
         taken.push_back(url);
@@ -322,6 +331,74 @@ TEST_F(HouseAdsTest, TheGameTurnsDownAdsItHasNoUseForAndTakesTheClicksOfItsOwn) 
     Frames(1);
     const auto events = Events();
     EXPECT_NE(std::find(events.begin(), events.end(), R"({"ad_id":"mine","event":"click"})"), events.end());
+}
+
+// An ads service with nothing to show is not asked again and again: after a failed load, loads
+// of that unit fail at once from memory, for 5 s, then 10, 20 ... at most 5 minutes, until one
+// succeeds. Another unit is asked as before.
+TEST_F(HouseAdsTest, AfterAFailedLoadTheUnitIsAnsweredFromMemoryForAGrowingDelay) {
+    const std::string inter = "http://ads/v1/ads/inter?format=interstitial&lang=en";
+    const std::string reward = "http://ads/v1/ads/reward?format=rewarded&kw=game&lang=en";
+    Serve("inter", FakeAnswer::reply(204));
+    Serve("reward", FakeAnswer::reply(204));
+    MaybeError error;
+    EXPECT_FALSE(LoadInterstitial(&error));
+    EXPECT_EQ(RequestsTo(inter), 1);
+    for (int i = 0; i < 30; ++i) {   // about a second of loads, one every three frames
+        error.reset();
+        EXPECT_FALSE(LoadInterstitial(&error));
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "Code: 3, Message: no ad to show: GET " + inter +
+                                 " answered 204 (not asked again for 5 s after a failed load)");
+    EXPECT_EQ(RequestsTo(inter), 1);
+    EXPECT_FALSE(LoadRewarded());
+    EXPECT_EQ(RequestsTo(reward), 1) << "another unit is asked";
+    Serve("strip", FakeAnswer::reply(204));
+    auto banner = sdk().create_banner("strip", engine::ads::BannerSize::Standard, engine::ads::BannerPosition::Bottom);
+    for (int i = 0; i < 3; ++i) {
+        banner->load(AdRequest{});
+        Frames(3);
+    }
+    EXPECT_EQ(RequestsTo("http://ads/v1/ads/strip?format=banner&lang=en"), 1) << "a banner's unit is held back too";
+
+    int asked = 1;
+    for (const double delay : {5.0, 10.0, 20.0, 40.0, 80.0, 160.0, 300.0, 300.0}) {
+        SCOPED_TRACE(delay);
+        Seconds(delay - 2);
+        EXPECT_FALSE(LoadInterstitial());
+        EXPECT_EQ(RequestsTo(inter), asked);
+        Seconds(2);
+        EXPECT_FALSE(LoadInterstitial());
+        EXPECT_EQ(RequestsTo(inter), ++asked);
+    }
+
+    // A load that succeeds ends it: the next failure holds back for 5 s again.
+    Seconds(300);
+    Serve("inter", FakeAnswer::reply(200, AdJson("i1")));
+    EXPECT_TRUE(LoadInterstitial());
+    Serve("inter", FakeAnswer::reply(204));
+    EXPECT_FALSE(LoadInterstitial());
+    asked += 2;
+    Seconds(4);
+    EXPECT_FALSE(LoadInterstitial());
+    EXPECT_EQ(RequestsTo(inter), asked);
+    Seconds(1.5);
+    EXPECT_FALSE(LoadInterstitial());
+    EXPECT_EQ(RequestsTo(inter), asked + 1);
+}
+
+// The scheme of an address is read in any case, as the notice's link is.
+TEST_F(HouseAdsTest, AnAdWhoseAddressesAreWrittenInCapitalsLoadsAndOpens) {
+    service->route(Method::Get, "HTTP://CDN/A.PNG", FakeAnswer::reply(200, PngBytes()));
+    Serve("inter",
+          FakeAnswer::reply(
+              200, R"({"ad_id": "c1", "image_url": "HTTP://CDN/A.PNG", "click_url": "HTTPS://EXAMPLE.ORG/C1"})"));
+    auto ad = LoadInterstitial();
+    ASSERT_TRUE(ad);
+    ad->show();
+    EXPECT_EQ(engine::ui::tap(*Layer("interstitial")), engine::ui::TapResult::Handled);
+    EXPECT_EQ(engine.device().take_opened_urls(), std::vector<std::string>{"HTTPS://EXAMPLE.ORG/C1"});
 }
 
 TEST_F(HouseAdsTest, TheBannerShowsInTheBottomStripOnceLoadedAndKeepsItsAdWhenAReloadFails) {

@@ -116,6 +116,40 @@ TEST_F(HttpTest, ReleasingATransferCancelsIt) {
     EXPECT_EQ(engine.http().in_flight(), 0u);
 }
 
+// A value that could end a header or the request line never leaves the machine: the request
+// fails at once as an answer the game cannot use.
+TEST_F(HttpTest, ARequestWithAHeaderOrAddressThatCouldSplitItIsNotSent) {
+    fake->route_prefix(Method::Get, "http://s/", FakeAnswer::reply(200, "ok"));
+    engine.start();
+    struct Case {
+        engine::http::Request request;
+        bool sent;
+    };
+    const Case cases[] = {
+        {{Method::Get, "http://s/a", {{"Authorization", "Bearer abc-_.~+/=="}}, {}}, true},
+        {{Method::Get, "http://s/a", {{"User-Agent", "emblem/1.0 (test)"}}, {}}, true},
+        {{Method::Get, "http://s/a", {{"Authorization", "Bearer T\r\nX-Planted: 1"}}, {}}, false},
+        {{Method::Get, "http://s/a", {{"Authorization", "Bearer T\n"}}, {}}, false},
+        {{Method::Get, "http://s/a", {{"Authorization", std::string("Bearer T\0x", 10)}}, {}}, false},
+        {{Method::Get, "http://s/a", {{"X-Bad Name", "1"}}, {}}, false},
+        {{Method::Get, "http://s/a", {{"Bad:Name", "1"}}, {}}, false},
+        {{Method::Get, "http://s/a HTTP/1.1\r\nHost: x\r\n\r\nGET /b", {}, {}}, false},
+        {{Method::Get, "http://s/a\tb", {}, {}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.url + " " + (c.request.headers.empty() ? "" : c.request.headers[0].second));
+        const std::size_t before = fake->requests().size();
+        auto transfer = engine.http().start(c.request);
+        engine.run_frame(engine::Engine::kVirtualFrame);
+        EXPECT_EQ(transfer->outcome(), c.sent ? Outcome::Success : Outcome::DataProcessingError);
+        EXPECT_EQ(fake->requests().size() - before, c.sent ? 1u : 0u);
+        EXPECT_EQ(engine.http().take_issued().size(), c.sent ? 1u : 0u);
+        if (!c.sent) {
+            EXPECT_EQ(transfer->error().rfind("the request is not sent: ", 0), 0u) << transfer->error();
+        }
+    }
+}
+
 TEST(OfflineHttp, EveryRequestFailsAsAConnectionErrorAndNothingIsRecordedAsIssued) {
     engine::Engine engine{std::make_unique<engine::MemoryPrefs>()};
     engine.start();

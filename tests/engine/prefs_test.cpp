@@ -10,6 +10,7 @@
 #include <random>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/prefs.h"
@@ -344,6 +345,76 @@ TEST_F(PrefsTest, AStoreOfTheFirstFormatIsUpgradedInPlaceWithEveryValue) {
     ASSERT_TRUE(again);
     for (const auto& [key, value] : saved) EXPECT_EQ(again->get_int(key), value) << key;
     EXPECT_EQ(again->get_int("isLogoniv1lock5"), 1);
+}
+
+// SQL planted in the store's schema would run on the next save (a trigger zeroing a found flag):
+// a store holding anything but the game's own table is refused, and nothing in it runs.
+TEST_F(PrefsTest, AStoreWithSqlPlantedInItsSchemaIsRefusedAndLeftUntouched) {
+    struct Case {
+        const char* planted;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"CREATE TRIGGER zero AFTER UPDATE ON prefs BEGIN UPDATE prefs SET value = 0 WHERE key = 'found'; END",
+         "a trigger \"zero\""},
+        {"CREATE VIEW seen AS SELECT * FROM prefs", "a view \"seen\""},
+        {"CREATE TABLE extra(x)", "a table \"extra\""},
+        {"CREATE INDEX by_value ON prefs(value)", "an index \"by_value\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        fs::remove_all(store.parent_path());
+        {
+            auto prefs = open();
+            ASSERT_TRUE(prefs);
+            prefs->set_int("found", 1);
+            ASSERT_TRUE(prefs->commit().ok());
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.planted, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string before = read_bytes(store);
+
+        auto opened = engine::try_open_sqlite_prefs(store);
+
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().rfind("cannot open saved preferences " + store.string() + ": ", 0), 0u)
+            << opened.error();
+        EXPECT_NE(opened.error().find(std::string("it holds ") + c.named + " that the game never made"),
+                  std::string::npos)
+            << opened.error();
+        EXPECT_EQ(read_bytes(store), before);
+    }
+}
+
+// The store and the files SQLite makes beside it are the player's alone, whatever the umask; a
+// store an older game made readable to all is tightened when it opens.
+TEST_F(PrefsTest, TheStoreAndItsJournalAreReadableByTheirOwnerOnly) {
+    const mode_t umask_before = ::umask(022);
+    auto mode = [](const fs::path& file) {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+        return status.st_mode & 0777;
+    };
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        prefs->set_int("kept", 1);
+        ASSERT_TRUE(prefs->commit().ok());
+        EXPECT_EQ(mode(store), 0600u);
+        ASSERT_TRUE(fs::exists(store.string() + "-wal"));
+        EXPECT_EQ(mode(store.string() + "-wal"), 0600u);
+    }
+    ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs);
+        EXPECT_EQ(mode(store), 0600u);
+        EXPECT_EQ(prefs->get_int("kept"), 1);
+    }
+    ::umask(umask_before);
 }
 
 TEST_F(PrefsTest, AStoreOfANewerFormatIsRefusedAndLeftUntouched) {

@@ -16,11 +16,15 @@ namespace backend = engine::game_backend;
 namespace counters = engine::find_counters;
 
 TEST(ServiceClients, OnlyHttpAndHttpsAddressesWithAHostAreWebAddresses) {
-    for (const char* good : {"http://example.org", "https://example.org/a?b#c", "HTTPS://Example.org:8080/x"}) {
+    for (const char* good : {"http://example.org", "https://example.org/a?b#c", "HTTPS://Example.org:8080/x",
+                             "HTTP://EXAMPLE.ORG/", "http://example.org/a@b?c=@#@"}) {
         EXPECT_TRUE(engine::http::is_web_address(good)) << good;
     }
     for (const char* bad : {"", "http://", "https:///path", "file:///etc/passwd", "javascript:alert(1)", "ftp://x.org",
-                            "http://exa mple.org", "http://example.org/\nSet-Cookie", "//example.org", "example.org"}) {
+                            "http://exa mple.org", "http://example.org/\nSet-Cookie", "//example.org", "example.org",
+                            // A user part names a host the player does not see.
+                            "http://a.example@127.0.0.1/", "https://user:secret@example.org", "http://@example.org",
+                            "http://a.example@127.0.0.1?x", "http://a.example\\@127.0.0.1/"}) {
         EXPECT_FALSE(engine::http::is_web_address(bad)) << bad;
     }
 }
@@ -56,9 +60,15 @@ TEST(ServiceClients, AnswersAreReadWithoutTrustingThem) {
                   .session_ticket,
               "s");
     for (const char* bad :
-         {"", "[]", "nul", R"({"session_ticket": 5})", R"({"session_ticket": ""})", "{\"session_ticket\": \"s\""}) {
+         {"", "[]", "nul", R"({"session_ticket": 5})", R"({"session_ticket": ""})", "{\"session_ticket\": \"s\"",
+          // A ticket goes into a header: nothing that could end it, or that no token holds.
+          R"({"session_ticket": "T\r\nX-Planted: 1"})", R"({"session_ticket": "T\n"})",
+          R"({"session_ticket": "T\u0000"})", R"({"session_ticket": "a b"})", R"({"session_ticket": "=abc"})",
+          R"({"session_ticket": "ab=c"})", R"({"session_ticket": "caf\u00e9"})"}) {
         EXPECT_FALSE(backend::parse_login_reply(bad)) << bad;
     }
+    EXPECT_TRUE(backend::parse_login_reply(R"({"session_ticket": "Az09-._~+/=="})"));
+    EXPECT_FALSE(backend::parse_login_reply(R"({"session_ticket": ")" + std::string(4097, 'a') + "\"}"));
     EXPECT_TRUE(backend::parse_statistics_reply(R"({"updated": 1})"));
     EXPECT_TRUE(backend::parse_statistics_reply(R"({})"));
     EXPECT_FALSE(backend::parse_statistics_reply("OK"));
@@ -136,6 +146,30 @@ TEST_F(ClientTest, TheBackendCallsCarryTheAgentAndAfterTheLoginTheTicket) {
     EXPECT_EQ(update.body, R"({"statistics":[{"name":"Logo3-0","value":-7}]})");
     EXPECT_EQ(Header(update, "Authorization"), "Bearer T");
     EXPECT_EQ(Header(update, "Content-Type"), "application/json");
+}
+
+// A login answer whose ticket holds CR LF is refused as unusable: the game stays logged out and
+// sends no request with the planted header, and no second request rides on one of its own.
+TEST_F(ClientTest, ALoginAnswerWhoseTicketCouldSplitAHeaderIsRefused) {
+    backend::Client client(engine.http(), "http://b", "title");
+    fake->route(Method::Post, "http://b/v1/login",
+                FakeAnswer::reply(200, R"({"session_ticket": "T\r\nX-Planted: 1\r\n\r\nGET /v1/title-data"})"));
+    fake->route(Method::Post, "http://b/v1/statistics", FakeAnswer::reply(200, R"({"updated": 1})"));
+    std::vector<std::string> seen;
+    auto error = [&](const backend::ServiceError& e) { seen.push_back(e.report()); };
+    caller.start_task(client.login_with_custom_id(
+        "device", true, [&](const auto&) { seen.push_back("in"); }, error));
+    Frame();
+    caller.start_task(client.update_player_statistics(
+        {{"A", 1}}, [&](const auto&) { seen.push_back("updated"); }, error));
+    Frame();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "200 bad_reply: login answer: \"session_ticket\" is not a bearer token (A-Z a-z 0-9 - . _ ~ + / =)",
+                  "401 not_logged_in: log in before calling the game backend"}));
+    EXPECT_FALSE(client.logged_in());
+    ASSERT_EQ(fake->requests().size(), 1u);
+    for (const auto& request : fake->requests()) EXPECT_EQ(Header(request, "X-Planted"), "<none>");
 }
 
 TEST_F(ClientTest, TheCountersAreReachedOnlyAtAWebAddressAndByWellFormedPaths) {

@@ -1,6 +1,6 @@
 // A board read answer: arbitrary text through the "|" reader. A total it accepts is the decimal
-// integer of the second of two or three fields, the first naming the entry read, and nothing
-// else is ever taken for one.
+// integer of the second field, the first naming the entry read (fields after the third are
+// ignored), and nothing else is ever taken for one.
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -17,7 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bar = reply.find('|');
     if (bar == std::string_view::npos && total.kind != Kind::NoSecondField) std::abort();
     if (total.kind != Kind::Value && total.value != 0) std::abort();
-    const auto bars = std::count(reply.begin(), reply.end(), '|');
-    if (total.kind == Kind::Value && (bars < 1 || bars > 2 || !reply.starts_with("Temps|"))) std::abort();
+    if (total.kind == Kind::Value) {
+        if (!reply.starts_with("Temps|")) std::abort();
+        // The total is the second field, whatever follows it.
+        std::string_view second = reply.substr(6);
+        second = second.substr(0, second.find('|'));
+        second.remove_prefix(std::min(second.size(), second.find_first_not_of(" \t\r\n")));
+        std::int64_t digits = 0;
+        const auto [end, error] = std::from_chars(second.data(), second.data() + second.size(), digits);
+        if (error != std::errc{} || end == second.data() || digits != total.value) std::abort();
+    }
     return 0;
 }

@@ -53,16 +53,19 @@ TEST(BoardReply, TheTotalIsTheSecondFieldOfTheEntrysAnswerAndOnlyADecimalInteger
         {"Ouverture", "Ouverture|12a|1", {Kind::NotInteger, 0}},
         {"Ouverture", "Ouverture|2147483648|1", {Kind::NotInteger, 0}},
         {"Ouverture", "Ouverture|1.5|1", {Kind::NotInteger, 0}},
-        // Garbled on the way: a bar lost or added shifts the fields, and another entry's
-        // answer is not this one's. Taking the time of the last write for the total would
-        // set the board to it.
+        // Garbled on the way: a bar lost shifts the fields, and another entry's answer is not
+        // this one's. Taking the time of the last write for the total would set the board to it.
         {"Temps",
          "Temps\x01"
          "150|1798097600",
          {Kind::Garbled, 0}},
-        {"Temps", "Temps|1|0|1798097600", {Kind::Garbled, 0}},
-        {"Temps", "Temps|150", {Kind::Value, 150}},   // an answer without the time
+        {"Temps", "Temps150|1798097600", {Kind::Garbled, 0}},
         {"Ouverture", "Temps|5|1700000000", {Kind::Garbled, 0}},
+        {"Temps", "Temps|150", {Kind::Value, 150}},   // an answer without the time
+        // Fields after the third are the board's own: ignored.
+        {"Ouverture", "Ouverture|120|17|x", {Kind::Value, 120}},
+        {"Temps", "Temps|1|0|1798097600", {Kind::Value, 1}},
+        {"Temps", "Temps||1|2", {Kind::NotInteger, 0}},
     };
     for (const Case& c : cases) {
         const board::Total total = board::ParseTotal(c.reply, c.entry);
@@ -85,6 +88,22 @@ TEST_F(BoardTest, AnOpenAddsItselfAndTheOpensThatWaited) {
             EXPECT_TRUE(request.headers.empty()) << request.url;
         }
     }
+}
+
+// A board that says more than ENTRY|TOTAL|UPDATED is still read: the open goes out, and so
+// does the play time.
+TEST_F(BoardTest, AnAnswerWithFieldsAfterTheTimeIsRead) {
+    routes = [&](engine::http::FakeBackend& backend) {
+        backend.route(Method::Get, kRead + "Ouverture", FakeAnswer::reply(200, "Ouverture|120|17|x"));
+        backend.route(Method::Get, kRead + "Temps", FakeAnswer::reply(200, "Temps|500|1700000000|extra|more"));
+    };
+    StartWith(2, 37);
+    Frames(3);
+    EXPECT_EQ(Writes("Ouverture"), std::vector<std::string>{"GET " + kWrite + "Ouverture/123"});
+    EXPECT_EQ(services.board["Ouverture"], 123);
+    EXPECT_EQ(services.board["Temps"], 537);
+    EXPECT_EQ(prefs().get_int("OuvertureDreamloRetard"), 0);
+    EXPECT_EQ(prefs().get_int("TempsDreamloRetard"), 0);
 }
 
 TEST_F(BoardTest, AFailedOpenUpdateWaitsOnTheDeviceExceptWhenNoAnswerCame) {

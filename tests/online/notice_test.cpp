@@ -151,14 +151,17 @@ TEST_F(NoticeTest, TheLinkButtonShowsForExactlyOneAndOpensItsWebAddressOnce) {
         EXPECT_EQ(engine().device().take_opened_urls(), std::vector<std::string>{"https://example.org/news"});
     }
 
-    SetNotice("", "1");
-    services.titleData["Notif2LienButton"] = "javascript:alert(1)";
-    Start();
-    Until(3);
-    TakeLog();
-    Tap(notices().buttonNotif);
-    EXPECT_TRUE(engine().device().take_opened_urls().empty());
-    EXPECT_EQ(StartingWith(Log(), "warning: the notice's link is not an http or https address").size(), 1u);
+    for (const char* link : {"javascript:alert(1)", "http://example.org@127.0.0.1/"}) {
+        SCOPED_TRACE(link);
+        SetNotice("", "1");
+        services.titleData["Notif2LienButton"] = link;
+        Start();
+        Until(3);
+        TakeLog();
+        Tap(notices().buttonNotif);
+        EXPECT_TRUE(engine().device().take_opened_urls().empty());
+        EXPECT_EQ(StartingWith(Log(), "warning: the notice's link is not an http or https address").size(), 1u);
+    }
 }
 
 TEST_F(NoticeTest, TheMessageTakesItsColourByNumberAndBlackForAnythingElse) {

@@ -4,8 +4,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/sdl/mixer_output.h"
@@ -161,6 +165,46 @@ TEST_F(SoundOpenerTest, SoundsAskedForBeforeTheDeviceOpensPlayOnceItDoesUnlessTh
         EXPECT_EQ(Mix_Playing(-1), c.clicks_heard + 1) << "then sound goes straight to the device";
         engine_.audio().set_output(nullptr);   // closes the device for the next case
     }
+}
+
+// Closing the game never waits for the sound device: an opener still trying is left to end on
+// its own, and the game can end under it.
+TEST_F(SoundOpenerTest, ItsEndNeverWaitsForADeviceStillOpening) {
+    std::promise<void> device_answers;
+    std::shared_future<void> answered = device_answers.get_future().share();
+    auto opener = std::make_unique<engine::sdl::SoundOpener>(
+        engine_, [this] { return now_; },
+        [answered]() -> engine::Result<std::unique_ptr<engine::audio::Output>> {
+            answered.wait();
+            return engine::Error{"no device"};
+        });
+    opener->start();
+    EXPECT_TRUE(opener->opening());
+    std::atomic<bool> ended = false;
+    std::thread closing([&] {
+        opener.reset();
+        ended = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ended) << "the opener's end waited for the device";
+    device_answers.set_value();   // the device answers at last: the opener's thread ends on its own
+    closing.join();
+    // What it found still reaches the game, which then plays silent.
+    ::testing::internal::CaptureStderr();
+    const auto answer_limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto silent = [&] {
+        for (const auto& line : engine_.log().unread())
+            if (line.text.find("no audio device (no device)") != std::string::npos) return true;
+        return false;
+    };
+    while (!silent() && std::chrono::steady_clock::now() < answer_limit) {
+        sounds_->play_one_shot("click");
+        engine_.run_frame(engine::Engine::kVirtualFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no audio device (no device)"), std::string::npos);
 }
 
 TEST_F(SoundOpenerTest, WhatWasStoppedBeforeTheDeviceOpensStaysSilent) {

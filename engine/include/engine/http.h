@@ -150,9 +150,23 @@ private:
 
 std::string_view method_name(Method method);
 
-/// True for an "http://" or "https://" address with a host and no blank or control
-/// character: the only addresses the game fetches or opens from what the network sent.
+/// True for an "http://" or "https://" address (the scheme in any case) with a host, no user
+/// part and no blank or control character: the only addresses the game fetches or opens from
+/// what the network sent (the notice's picture and link, the ads' pictures and clicks).
 bool is_web_address(std::string_view address);
+
+/// What may go into a request as it is. A value from the network that breaks these rules (a
+/// ticket holding CR LF would end its header and start another, or a second request) is
+/// refused where it is read; Http::start refuses to send a request that breaks them anyway.
+/// A header name: an RFC 9110 token.
+bool is_header_name(std::string_view name);
+/// A header value: no control character but the tab (no CR, LF or NUL), no blank at either end.
+bool is_header_value(std::string_view value);
+/// A request's address: no blank and no control character, so nothing can end its line.
+bool is_request_url(std::string_view url);
+/// A bearer token (RFC 6750's token68): A-Z a-z 0-9 - . _ ~ + /, then "=" padding, 1 to 4096
+/// characters.
+bool is_bearer_token(std::string_view token);
 
 }   // namespace engine::http
 

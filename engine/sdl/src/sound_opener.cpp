@@ -102,12 +102,17 @@ double steady_seconds() {
 
 }   // namespace
 
-SoundOpener::SoundOpener(Engine& engine, Clock clock) : shared_(std::make_shared<Shared>()) {
+SoundOpener::SoundOpener(Engine& engine, Clock clock, Open open)
+    : shared_(std::make_shared<Shared>()), open_(open ? std::move(open) : Open(try_open_mixer_output)) {
     engine.audio().set_output(
         std::make_unique<PendingOutput>(shared_, engine.log(), clock ? std::move(clock) : steady_seconds));
 }
 
-SoundOpener::~SoundOpener() { wait(); }
+SoundOpener::~SoundOpener() {
+    if (!thread_.joinable()) return;
+    if (opening()) thread_.detach();
+    else thread_.join();   // it has set its result: only its own end is left
+}
 
 void SoundOpener::start() {
     if (thread_.joinable()) return;
@@ -118,16 +123,17 @@ void SoundOpener::start() {
 #ifdef __EMSCRIPTEN__
     // A page has no threads; the browser's audio opens at once and the page resumes it on the
     // first touch.
-    auto opened = try_open_mixer_output();
+    auto opened = open_();
     std::lock_guard lock(shared_->mutex);
     shared_->result = std::move(opened);
     shared_->done = true;
 #else
     // NOTE: the only thread the game starts: SDL's audio set-up runs on it and touches nothing
     // of the game; what it opened is taken over on the game's thread (PendingOutput::take_over).
-    thread_ = std::thread([shared = shared_] {
+    // The thread holds its own copies of what it uses: it may outlive the opener (see ~SoundOpener).
+    thread_ = std::thread([shared = shared_, open = open_] {
         detail::route_alsa_messages();
-        auto opened = try_open_mixer_output();
+        auto opened = open();
         {
             std::lock_guard lock(shared->mutex);
             shared->result = std::move(opened);
@@ -140,6 +146,12 @@ void SoundOpener::start() {
 
 void SoundOpener::wait() {
     if (thread_.joinable()) thread_.join();
+}
+
+bool SoundOpener::opening() const {
+    if (!thread_.joinable()) return false;
+    std::lock_guard lock(shared_->mutex);
+    return !shared_->done;
 }
 
 }   // namespace engine::sdl

@@ -18,6 +18,10 @@ constexpr int kNoFill = 3;
 
 constexpr double kTolerance = 1e-6;   // virtual frames add up 1/90 s steps
 
+// How long loads of a unit are answered from memory after a failed one.
+constexpr double kFirstHoldBack = 5;
+constexpr double kLongestHoldBack = 300;
+
 AdError transfer_error(const http::Transfer& transfer, const std::string& what) {
     switch (transfer.outcome()) {
     case http::Outcome::ConnectionError:
@@ -83,7 +87,27 @@ void Core::initialize(std::function<void(const InitStatus&)> on_complete) {
     later([on_complete = std::move(on_complete), status] { on_complete(status); });
 }
 
+std::optional<AdError> Core::held_back(const std::string& unit) const {
+    auto found = held_back_.find(unit);
+    if (found == held_back_.end() || now_ + kTolerance >= found->second.until) return std::nullopt;
+    AdError error = found->second.error;
+    error.message += " (not asked again for " + std::to_string(static_cast<int>(std::ceil(found->second.delay))) +
+                     " s after a failed load)";
+    return error;
+}
+
+void Core::load_failed(const std::string& unit, const AdError& error) {
+    HeldBack& held = held_back_[unit];
+    held.delay = held.delay == 0 ? kFirstHoldBack : std::min(held.delay * 2, kLongestHoldBack);
+    held.until = now_ + held.delay;
+    held.error = error;
+}
+
 void Core::load_full_screen(Format format, const std::string& unit, const AdRequest& request, LoadDone done) {
+    if (auto error = held_back(unit)) {
+        later([done = std::move(done), error = *error] { done(std::nullopt, error); });
+        return;
+    }
     Fetch fetch;
     fetch.format = format;
     fetch.unit = unit;
@@ -95,8 +119,12 @@ void Core::load_full_screen(Format format, const std::string& unit, const AdRequ
 
 void Core::advance(Fetch& fetch, std::vector<std::function<void()>>& finished) {
     const http::Transfer& transfer = *fetch.transfer;
-    auto fail = [&](AdError error) { finished.push_back([done = fetch.done, error] { done(std::nullopt, error); }); };
+    auto fail = [&](AdError error) {
+        load_failed(fetch.unit, error);
+        finished.push_back([done = fetch.done, error] { done(std::nullopt, error); });
+    };
     auto succeed = [&](std::string sprite) {
+        held_back_.erase(fetch.unit);
         Loaded loaded{fetch.creative, std::move(sprite), fetch.unit, fetch.format};
         finished.push_back([done = fetch.done, loaded] { done(loaded, std::nullopt); });
     };
@@ -211,9 +239,6 @@ void Core::load_banner(std::uint64_t id, const AdRequest& request) {
     std::erase_if(fetches_, [id](const Fetch& fetch) { return fetch.banner == id; });
     Fetch fetch;
     fetch.unit = banner_->unit;
-    fetch.address =
-        ad_url(engine_.settings().ads_url, banner_->unit, Format::Banner, request.keywords, language_code());
-    fetch.transfer = engine_.http().start(service_get(fetch.address));
     fetch.banner = id;
     fetch.done = [this, id](std::optional<Loaded> loaded, MaybeError error) {
         if (!banner_ || banner_->id != id) return;
@@ -226,6 +251,13 @@ void Core::load_banner(std::uint64_t id, const AdRequest& request) {
         banner_->impression_reported = false;
         show_banner_if_ready();
     };
+    if (auto error = held_back(fetch.unit)) {
+        later([done = std::move(fetch.done), error = *error] { done(std::nullopt, error); });
+        return;
+    }
+    fetch.address =
+        ad_url(engine_.settings().ads_url, banner_->unit, Format::Banner, request.keywords, language_code());
+    fetch.transfer = engine_.http().start(service_get(fetch.address));
     fetches_.push_back(std::move(fetch));
 }
 

@@ -95,6 +95,18 @@ private:
         std::function<void(MaybeError)> on_updated;
     };
 
+    // After a failed load of a unit, later loads of it are answered from memory, as that same
+    // failure, for a while: 5 s, doubling with each failure that follows to at most 5 min; a
+    // load that succeeds ends it. The ads service is not asked again and again for what it has
+    // just said it has not.
+    struct HeldBack {
+        double delay = 0;   // seconds, since the unit's last failed load
+        double until = 0;   // frame clock
+        AdError error;
+    };
+    std::optional<AdError> held_back(const std::string& unit) const;
+    void load_failed(const std::string& unit, const AdError& error);
+
     void later(std::function<void()> handler) { queued_.push_back(std::move(handler)); }
     http::Request service_get(std::string url, http::Expect expect = http::Expect::Text) const;
     void advance(Fetch& fetch, std::vector<std::function<void()>>& finished);
@@ -119,6 +131,7 @@ private:
     std::vector<ConsentUpdate> consent_updates_;
     std::vector<std::shared_ptr<http::Transfer>> reports_;
     std::map<std::string, std::string> pictures_;   // picture address -> sprite name
+    std::map<std::string, HeldBack> held_back_;     // unit -> its loads answered from memory
     std::vector<std::weak_ptr<AdRecord>> records_;
     std::optional<BannerView> banner_;
     std::uint64_t next_banner_ = 1;

@@ -1,5 +1,7 @@
 #include "house_ads/wire.h"
 
+#include "engine/http.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/text.h"
@@ -59,20 +61,8 @@ std::string percent_encode(std::string_view text) {
     return out;
 }
 
-bool is_web_address(std::string_view url) {
-    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-        if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) {
-            const char first = url[scheme.size()];
-            // A host must follow; control characters and blanks never belong in an address.
-            if (first == '/' || first == '?' || first == '#') return false;
-            for (const char c : url) {
-                if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
-            }
-            return true;
-        }
-    }
-    return false;
-}
+// The same check as the notice's: one rule for every address the network sends.
+bool is_web_address(std::string_view url) { return http::is_web_address(url); }
 
 std::string consent_url(const std::string& base, DebugGeography geography, const std::vector<std::string>& devices) {
     const char* geo = geography == DebugGeography::Eea ? "eea" : geography == DebugGeography::NotEea ? "other" : "auto";

@@ -29,7 +29,7 @@ struct ConsentAnswer {
 
 /// Percent-encodes everything but the unreserved characters (A-Z a-z 0-9 - . _ ~).
 std::string percent_encode(std::string_view text);
-/// True for an http:// or https:// address with a host.
+/// True for an address the game may fetch or open (http::is_web_address).
 bool is_web_address(std::string_view url);
 
 std::string consent_url(const std::string& base, DebugGeography geography, const std::vector<std::string>& devices);

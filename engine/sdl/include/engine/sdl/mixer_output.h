@@ -39,8 +39,12 @@ class SoundOpener {
 public:
     /// Seconds on a steady clock; tests give their own.
     using Clock = std::function<double()>;
-    explicit SoundOpener(Engine& engine, Clock clock = {});
-    /// Waits for an opening still under way (SDL's video must not stop under it).
+    /// What opens the device, on the opener's thread (try_open_mixer_output; tests give their own).
+    using Open = std::function<Result<std::unique_ptr<audio::Output>>()>;
+    explicit SoundOpener(Engine& engine, Clock clock = {}, Open open = {});
+    /// Never waits: an opening still under way is left to end on its own (its thread holds
+    /// only what it shares with the stand-in output). The owner must then leave SDL as it is:
+    /// the window ends the process without tearing SDL down (see opening()).
     ~SoundOpener();
     SoundOpener(const SoundOpener&) = delete;
     SoundOpener& operator=(const SoundOpener&) = delete;
@@ -49,11 +53,14 @@ public:
     void start();
     /// Blocks until the opening has ended, whatever its outcome.
     void wait();
+    /// True while the device is still being opened (started, not ended).
+    bool opening() const;
 
     struct Shared;
 
 private:
     std::shared_ptr<Shared> shared_;
+    Open open_;
     std::thread thread_;
 };
 
