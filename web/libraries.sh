@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the web game links, for WebAssembly, from Debian's own source packages:
-# SDL2, freetype, SDL2_ttf, SDL2_image (its stb back end, SVG), SDL2_mixer (WAV), SQLite,
+# SDL2, freetype, SDL2_ttf, SDL2_image (its stb back end, SVG), SDL2_mixer (WAV, and Ogg Vorbis through its own stb_vorbis), SQLite,
 # pugixml, nlohmann-json and utf8proc. Each is built once into DEPS/prefix; a library whose stamp
 # matches its source version and this recipe is not built again.
 #
@@ -13,7 +13,7 @@ prefix="$deps/prefix"
 sources="$deps/sources"
 mkdir -p "$prefix" "$sources"
 # Raise a library's number when its recipe below changes: it is built again.
-declare -A recipes=([sdl2]=4 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=3 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4 [utf8proc]=1)
+declare -A recipes=([sdl2]=4 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=4 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4 [utf8proc]=1)
 export NODE_PATH=/usr/share/nodejs
 
 # The source package's folder, fetched with apt-get source once.
@@ -92,7 +92,7 @@ build_sdl2_image() {
 build_sdl2_mixer() {
   cmake_library sdl2_mixer "$1" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON
 }
 
 build_pugixml() {
