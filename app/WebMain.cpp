@@ -33,7 +33,7 @@ constexpr const char* kGameFolder = "/game";
 constexpr const char* kCaptureFolder = "/captures";
 // The music is left out of the first download (the largest file of the data package; sound
 // cannot start before the player's first touch anyway) and fetched after the first frame.
-constexpr const char* kLateMusic = "sounds/music.wav";
+constexpr const char* kLateMusic = "sounds/music.ogg";
 // A fetch of the music that got no answer is tried again after this long.
 constexpr double kMusicRetry = 5;
 // A frame that comes after a stall (a slow device, a debugger) moves time by this much at most.
@@ -238,7 +238,7 @@ void FetchMusic(WebGame& web) {
         const std::filesystem::path file = std::filesystem::path(kGameFolder) / kLateMusic;
         const std::filesystem::path partial = file.string() + ".partial";
         std::error_code error;
-        if (fetched.status < 200 || fetched.status >= 300 || fetched.bytes.rfind("RIFF", 0) != 0) {
+        if (fetched.status < 200 || fetched.status >= 300 || fetched.bytes.rfind("OggS", 0) != 0) {
             web.game.engine->log().warning(std::string("the music (") + kLateMusic + ") did not come: HTTP " +
                                            std::to_string(fetched.status));
             web.music = WebGame::Music::Failed;
