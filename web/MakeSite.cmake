@@ -66,7 +66,7 @@ set(compressible index.html ${EMBLEM_PAGE_SCRIPT} manifest.webmanifest sw.js ${p
 foreach(file IN LISTS compressible)
   set(source "${SITE}/${file}")
   if(BROTLI AND (NOT EXISTS "${source}.br" OR "${source}" IS_NEWER_THAN "${source}.br"))
-    execute_process(COMMAND "${BROTLI}" --quality=11 --force --output=${source}.br.partial "${source}" RESULT_VARIABLE failed)
+    execute_process(COMMAND "${BROTLI}" --quality=11 --force --no-copy-stat --output=${source}.br.partial "${source}" RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "brotli could not compress ${source}")
     endif()
