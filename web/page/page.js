@@ -140,8 +140,13 @@
     const program = downloadProgram();
     const data = download('emblem.data');
     const script = download('emblem.js');
-    Promise.all([program, data, script]).then(function (got) {
-      const module = got[0], package_ = got[1];
+    // The site's online settings (the board's codes), when it has some.
+    const online = fetch('online.json', { cache: 'no-cache' }).then(function (answer) {
+      return answer.ok ? answer.text() : null;
+    }, function () { return null; });
+    Promise.all([program, data, script, online]).then(function (got) {
+      const module = got[0], package_ = got[1], settings = got[3];
+      Module.preRun = [function () { if (settings) Module.FS.writeFile('/tmp/site-online.json', settings); }];
       Module.getPreloadedPackage = function () { return package_; };
       Module.instantiateWasm = function (imports, done) {
         WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); }, function (error) {
