@@ -32,8 +32,11 @@ set(names "")
 set(total 0)
 foreach(file emblem.js emblem.wasm emblem.data)
   hashed_copy(${file} name)
-  file(SIZE "${SITE}/${name}" size)
-  math(EXPR total "${total} + ${size}")
+  # The bar follows the program and its data (the script comes beside them, untracked).
+  if(NOT file STREQUAL "emblem.js")
+    file(SIZE "${SITE}/${name}" size)
+    math(EXPR total "${total} + ${size}")
+  endif()
   list(APPEND names "\"${file}\": \"${name}\"")
   list(APPEND program "${name}")
 endforeach()
@@ -42,8 +45,18 @@ set(EMBLEM_PAGE_FILES "{ names: { ${names} }, total: ${total} }")
 configure_file("${PAGE}/page.js" "${SITE}/page.js" @ONLY)
 hashed_copy(page.js EMBLEM_PAGE_SCRIPT)
 file(REMOVE "${SITE}/page.js")
+string(JSON wasm_name GET "{ ${names} }" emblem.wasm)
+string(JSON data_name GET "{ ${names} }" emblem.data)
+string(JSON script_name GET "{ ${names} }" emblem.js)
+set(EMBLEM_PRELOADS "<link rel=\"preload\" href=\"${wasm_name}\" as=\"fetch\" crossorigin>
+<link rel=\"preload\" href=\"${data_name}\" as=\"fetch\" crossorigin>
+<link rel=\"preload\" href=\"${script_name}\" as=\"script\">")
 configure_file("${PAGE}/index.html" "${SITE}/index.html" @ONLY)
 configure_file("${PAGE}/manifest.webmanifest" "${SITE}/manifest.webmanifest" COPYONLY)
+# The site's online settings, none by default (tools/play-web.sh writes the board's codes).
+if(NOT EXISTS "${SITE}/online.json")
+  file(WRITE "${SITE}/online.json" "{}\n")
+endif()
 
 # The service worker keeps these; its version is a digest of all of them.
 set(shell index.html ${EMBLEM_PAGE_SCRIPT} manifest.webmanifest ${program} sounds/music.ogg

@@ -79,8 +79,9 @@
   window.addEventListener('pagehide', function () { tell(true); });
   window.addEventListener('pageshow', function (event) { if (event.persisted) tell(false); });
 
-  // The download: the program (compiled while it arrives), its data and its script, side by
-  // side; the bar follows the bytes that came, out of the files' sizes.
+  // The download: the program (compiled while it arrives) and its data, side by side (the page
+  // asked for them already, with its script); the bar follows the bytes that came, out of the
+  // files' sizes.
   const received = {};
   function progress() {
     let done = 0;
@@ -139,13 +140,13 @@
     progress();
     const program = downloadProgram();
     const data = download('emblem.data');
-    const script = download('emblem.js');
     // The site's online settings (the board's codes), when it has some.
     const online = fetch('online.json', { cache: 'no-cache' }).then(function (answer) {
       return answer.ok ? answer.text() : null;
     }, function () { return null; });
-    Promise.all([program, data, script, online]).then(function (got) {
-      const module = got[0], package_ = got[1], settings = got[3];
+    Promise.all([program, data, online]).then(function (got) {
+      const module = got[0], package_ = got[1], settings = got[2];
+      performance.mark('emblem-downloaded');
       Module.preRun = [function () { if (settings) Module.FS.writeFile('/tmp/site-online.json', settings); }];
       Module.getPreloadedPackage = function () { return package_; };
       Module.instantiateWasm = function (imports, done) {
@@ -154,7 +155,7 @@
         });
         return {};
       };
-      // The script came with the others: the browser's cache hands it over at once.
+      // The script was preloaded with the page: it runs now, with the program and data there.
       const element = document.createElement('script');
       element.src = FILES.names['emblem.js'];
       element.onerror = function () { showProblem(words.failed, start); };

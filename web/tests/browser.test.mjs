@@ -326,12 +326,14 @@ test('delivery: compressed files, kept by the browser, each downloaded once with
     for (const answer of program) assert.equal(answer.encoding, 'br', `${answer.path} is sent as Brotli`);
     // Every file came in full once: the offline copy took what the page had (at most a 304).
     const full = new Map();
-    for (const answer of first.filter((a) => a.status === 200)) full.set(answer.path, (full.get(answer.path) || 0) + 1);
+    const siteFile = (a) => !a.path.startsWith('/v1/') && !a.path.startsWith('/lb/');
+    for (const answer of first.filter((a) => a.status === 200 && siteFile(a))) full.set(answer.path, (full.get(answer.path) || 0) + 1);
+    assert.ok(full.has('/sounds/music.ogg') && full.has('/sw.js'), JSON.stringify(first));
     for (const [where, count] of full) assert.equal(count, 1, `${where} downloaded ${count} times`);
     // A repeat visit comes from the offline copy: nothing but a check of the worker travels.
     proxy.reset();
     await game.load({ reload: true });
-    const again = proxy.answers.filter((a) => a.status === 200 && !a.path.startsWith('/v1/') && !a.path.startsWith('/lb/'));
+    const again = proxy.answers.filter((a) => a.status === 200 && siteFile(a));
     assert.deepEqual(again, [], JSON.stringify(proxy.answers));
   } finally {
     await proxy.close();

@@ -7,6 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+export { PredefinedNetworkConditions } from 'puppeteer-core';
+
 export const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 export function chromiumPath() {

@@ -149,8 +149,9 @@ export async function countingProxy(upstream) {
         const status = Number((/^HTTP\/1\.[01] (\d{3})/.exec(head) || [])[1]);
         const length = Number((/\r\ncontent-length: *(\d+)/i.exec(head) || [])[1] || 0);
         const request = asked.shift();
-        if (request) answers.push({ ...request, status, encoding: (/\r\ncontent-encoding: *(\S+)/i.exec(head) || [])[1] || '' });
         bodyLeft = status === 304 || status === 204 || (request && request.method === 'HEAD') ? 0 : length;
+        const encoding = (/\r\ncontent-encoding: *(\S+)/i.exec(head) || [])[1] || '';
+        if (request) answers.push({ ...request, status, encoding, bytes: end + 4 + bodyLeft });
       }
     });
     const end = () => { client.destroy(); server.destroy(); sockets.delete(client); sockets.delete(server); };
