@@ -86,6 +86,7 @@ try {
   console.log(`site ${site}, served by emblem-server --web, ${runs} runs each (medians)`);
   for (const [name, conditions] of [['loopback', null], ['Fast 4G', PredefinedNetworkConditions['Fast 4G']],
     ['Slow 4G', PredefinedNetworkConditions['Slow 4G']]]) {
+    if (runs <= 0) break;
     const results = [];
     for (let run = 0; run < runs; run++) results.push(await firstVisit(conditions, name === 'loopback'));
     const pick = (key) => median(results.map((r) => r[key]));
