@@ -18,6 +18,7 @@ struct Request {
     std::string body;
     std::string accept_encoding;   // the Accept-Encoding header, "" when absent
     std::string if_none_match;     // the If-None-Match header, "" when absent
+
     std::string authorization;    // the Authorization header, "" when absent
     std::string origin;           // the Origin header, "" when absent
     std::string client_address;   // the peer of the connection
