@@ -40,7 +40,8 @@ const proxy = await countingProxy(server.url);
 const timings = (page) => page.evaluate(() => {
   const navigation = performance.getEntriesByType('navigation')[0];
   const paint = performance.getEntriesByName('first-contentful-paint')[0];
-  return { firstFrame: window.emblemFirstFrame, paint: paint ? paint.startTime : NaN, arrived: navigation.responseStart };
+  return { firstFrame: window.emblemFirstFrame, paint: paint ? paint.startTime : NaN, arrived: navigation.responseStart,
+    ended: navigation.responseEnd };
 });
 
 // A first visit in a new browser; `conditions` throttles the page's network. Returns the bytes
@@ -91,7 +92,8 @@ try {
     for (let run = 0; run < runs; run++) results.push(await firstVisit(conditions, name === 'loopback'));
     const pick = (key) => median(results.map((r) => r[key]));
     console.log(`${name}: first frame ${ms(pick('firstFrame'))}, loading card painted at ${ms(pick('paint'))} ` +
-      `(${ms(median(results.map((r) => r.paint - r.arrived)))} after the page arrived), ${mb(pick('before'))} before the first frame ` +
+      `(${ms(median(results.map((r) => r.paint - r.arrived)))} after the page's first byte, ` +
+      `${ms(median(results.map((r) => r.paint - r.ended)))} after its last), ${mb(pick('before'))} before the first frame ` +
       `(runs: ${results.map((r) => ms(r.firstFrame)).join(', ')})`);
     if (name === 'loopback') {
       console.log(`first visit with the offline copy: ${mb(pick('all'))} on the wire for ${mb(pick('used'))} of files used ` +
