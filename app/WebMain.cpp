@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +38,9 @@ constexpr const char* kGameFolder = "/game";
 constexpr const char* kCaptureFolder = "/captures";
 // The music is left out of the first download (the largest file of the data package; sound
 // cannot start before the player's first touch anyway) and fetched after the first frame.
-constexpr const char* kLateMusic = "sounds/music.wav";
+constexpr const char* kLateMusic = "sounds/music.ogg";
+// The site's online settings, written there by the page when the site has an online.json.
+constexpr const char* kSiteSettings = "/tmp/site-online.json";
 // A fetch of the music that got no answer is tried again after this long.
 constexpr double kMusicRetry = 5;
 // A frame that comes after a stall (a slow device, a debugger) moves time by this much at most.
@@ -172,13 +176,20 @@ AppOptions WebOptions() {
     options.user_folder = web::kStoreFolder;
     // The online services are the page's own: same origin, so no cross-origin rules apply.
     std::string origin;
-    for (char c : web::page_origin()) {
-        if (c == '"' || c == '\\') origin += '\\';
+    for (char c : web::page_origin())
         if (static_cast<unsigned char>(c) >= 0x20) origin += c;
+    nlohmann::json online = {
+        {"backend_url", origin}, {"counters_url", origin}, {"board_url", origin}, {"ads_url", origin}};
+    // The site's own online.json (handed over by the page, e.g. from tools/play-web.sh) may name
+    // the board's codes; the settings reader checks them as it checks a settings file's.
+    if (std::ifstream site{kSiteSettings}) {
+        const nlohmann::json extra = nlohmann::json::parse(site, nullptr, false);
+        if (!extra.is_object()) std::fprintf(stderr, "emblem: the site's online.json is not a JSON object; ignored\n");
+        for (const char* key : {"board_public_code", "board_private_code"})
+            if (extra.is_object() && extra.contains(key) && extra[key].is_string()) online[key] = extra[key];
     }
     const std::filesystem::path settings = "/tmp/online.json";
-    std::ofstream(settings) << "{\"backend_url\": \"" << origin << "\", \"counters_url\": \"" << origin
-                            << "\", \"board_url\": \"" << origin << "\", \"ads_url\": \"" << origin << "\"}\n";
+    std::ofstream(settings) << online.dump() << "\n";
     options.config = settings;
     return options;
 }
@@ -247,7 +258,7 @@ void FetchMusic(WebGame& web) {
         const std::filesystem::path file = std::filesystem::path(kGameFolder) / kLateMusic;
         const std::filesystem::path partial = file.string() + ".partial";
         std::error_code error;
-        if (fetched.status < 200 || fetched.status >= 300 || fetched.bytes.rfind("RIFF", 0) != 0) {
+        if (fetched.status < 200 || fetched.status >= 300 || fetched.bytes.rfind("OggS", 0) != 0) {
             web.game.engine->log().warning(std::string("the music (") + kLateMusic + ") did not come: HTTP " +
                                            std::to_string(fetched.status));
             web.music = WebGame::Music::Failed;

@@ -136,10 +136,12 @@ void SceneBuilder::register_sprites(const std::filesystem::path& data_folder) {
 }
 
 void SceneBuilder::make_audio(const std::filesystem::path& generated_folder) {
-    static constexpr const char* kClips[] = {"click1", "click2", "click3", "win", "music", "wrong"};
-    for (const char* clip : kClips) {
-        engine.audio().register_clip(clip, generated_folder / "sounds" / (std::string(clip) + ".wav"));
-    }
+    // The short clicks as WAV, the long sounds as Ogg Vorbis (data/CMakeLists.txt).
+    static constexpr std::pair<const char*, const char*> kClips[] = {
+        {"click1", "click1.wav"}, {"click2", "click2.wav"}, {"click3", "click3.wav"},
+        {"win", "win.ogg"},       {"music", "music.ogg"},   {"wrong", "wrong.wav"},
+    };
+    for (const auto& [clip, file] : kClips) engine.audio().register_clip(clip, generated_folder / "sounds" / file);
 
     ParametreManager& settings = scene.parametreManager;
     engine::audio::Source& music = engine.audio().create_source("ParametreManager.audioSourceMusique");

@@ -38,9 +38,13 @@ SOURCES
   "${as_root[@]}" apt-get update -qq
 fi
 
+# The program is built for size (-Oz), with the browser's own WebAssembly exceptions (smaller
+# than emscripten's JavaScript ones); the flags are given here so that an older build folder
+# takes them too.
+
 # The content and the sounds are made by native programs.
 host=${EMBLEM_HOST_BUILD:-$out/host}
-if [ ! -f "$host/content/catalogue.json" ] || [ ! -f "$host/data/sounds/music.wav" ]; then
+if [ ! -f "$host/content/catalogue.json" ] || [ ! -f "$host/data/sounds/music.ogg" ]; then
   echo "build-web: building the content and the sounds natively in $host"
   cmake -S . -B "$host" -G Ninja -DBUILD_TESTING=OFF -DEMBLEM_BUILD_BENCH=OFF >/dev/null
   cmake --build "$host" -j "$jobs" --target emblem_content emblem_sounds
@@ -52,7 +56,9 @@ bash web/libraries.sh "$out/deps"
 echo "build-web: building the game"
 cmake -S . -B "$out/game" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/web/toolchain.cmake" \
   -DEMBLEM_WEB_DEPS="$out/deps/prefix" -DEMBLEM_HOST_BUILD="$host" -DEMBLEM_WEB_SITE="$out/site" \
-  -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF -DEMBLEM_BUILD_BENCH=OFF -DEMBLEM_BUILD_CONTENT=OFF >/dev/null
-cmake --build "$out/game" -j "$jobs" --target emblem_web_game
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF -DEMBLEM_BUILD_BENCH=OFF -DEMBLEM_BUILD_CONTENT=OFF \
+  -DEMBLEM_WEB_EXCEPTIONS=wasm -DCMAKE_CXX_FLAGS=-fwasm-exceptions -DCMAKE_EXE_LINKER_FLAGS=-fwasm-exceptions \
+  "-DCMAKE_C_FLAGS_MINSIZEREL=-Oz -DNDEBUG" "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG" >/dev/null
+cmake --build "$out/game" -j "$jobs" --target emblem_web_site
 
 echo "build-web: the web game is in $out/site ($(( $(date +%s) - started )) s)"

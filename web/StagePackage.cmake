@@ -9,12 +9,13 @@ file(MAKE_DIRECTORY "${PACKAGE}/sounds" "${PACKAGE}/catalogue/pictures" "${SITE}
 file(COPY "${SOURCE}/data/fonts" "${SOURCE}/data/sprites" DESTINATION "${PACKAGE}"
      PATTERN "*.md" EXCLUDE PATTERN "*.txt" EXCLUDE)
 file(COPY "${SOURCE}/data/languages.xml" "${SOURCE}/data/slides.xml" DESTINATION "${PACKAGE}")
-file(GLOB sounds "${HOST}/data/sounds/*.wav")
+# The clicks as WAV and the win as Ogg Vorbis, as the game plays them (scene/SceneObjects.cpp).
+file(GLOB sounds "${HOST}/data/sounds/click*.wav")
+file(COPY ${sounds} "${HOST}/data/sounds/win.ogg" DESTINATION "${PACKAGE}/sounds")
 # The music comes after the first frame (app/WebMain.cpp): it is the site's, not the package's.
-list(FILTER sounds EXCLUDE REGEX "/music\\.wav$")
-file(COPY ${sounds} DESTINATION "${PACKAGE}/sounds")
 file(MAKE_DIRECTORY "${SITE}/sounds")
-file(COPY_FILE "${HOST}/data/sounds/music.wav" "${SITE}/sounds/music.wav" ONLY_IF_DIFFERENT)
+file(REMOVE "${SITE}/sounds/music.wav")
+file(COPY_FILE "${HOST}/data/sounds/music.ogg" "${SITE}/sounds/music.ogg" ONLY_IF_DIFFERENT)
 file(COPY "${HOST}/content/catalogue.json" DESTINATION "${PACKAGE}/catalogue")
 
 function(draw svg png size)

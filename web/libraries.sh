@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the web game links, for WebAssembly, from Debian's own source packages:
-# SDL2, freetype, SDL2_ttf, SDL2_image (its stb back end, SVG), SDL2_mixer (WAV), SQLite,
+# SDL2, freetype, SDL2_ttf, SDL2_image (its stb back end, SVG), SDL2_mixer (WAV, and Ogg Vorbis through its own stb_vorbis), SQLite,
 # pugixml, nlohmann-json and utf8proc. Each is built once into DEPS/prefix; a library whose stamp
 # matches its source version and this recipe is not built again.
 #
@@ -13,7 +13,7 @@ prefix="$deps/prefix"
 sources="$deps/sources"
 mkdir -p "$prefix" "$sources"
 # Raise a library's number when its recipe below changes: it is built again.
-declare -A recipes=([sdl2]=4 [freetype]=3 [sdl2_ttf]=3 [sdl2_image]=3 [sdl2_mixer]=3 [pugixml]=3 [nlohmann_json]=3 [sqlite]=4 [utf8proc]=1)
+declare -A recipes=([sdl2]=5 [freetype]=4 [sdl2_ttf]=4 [sdl2_image]=4 [sdl2_mixer]=5 [pugixml]=4 [nlohmann_json]=4 [sqlite]=5 [utf8proc]=2)
 export NODE_PATH=/usr/share/nodejs
 
 # The source package's folder, fetched with apt-get source once.
@@ -34,13 +34,15 @@ source_of() {
 built() { [ -f "$deps/$1.stamp" ] && [ "$(cat "$deps/$1.stamp")" = "$2 ${recipes[$1]}" ]; }
 mark_built() { echo "$2 ${recipes[$1]}" > "$deps/$1.stamp"; }
 
-# emcmake cmake, static, for the web, installed into the prefix.
+# emcmake cmake, static, for the web, installed into the prefix; built for size (-Oz), as every
+# player downloads them (the program is 18 % smaller than with -O3).
 cmake_library() {
   local name=$1 tree=$2
   shift 2
   local build="$deps/build/$name"
   rm -rf "$build"
-  emcmake cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  emcmake cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS_MINSIZEREL=-Oz -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG" -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$deps/$name.log" 2>&1 ||
     { tail -30 "$deps/$name.log" >&2; exit 1; }
@@ -92,7 +94,7 @@ build_sdl2_image() {
 build_sdl2_mixer() {
   cmake_library sdl2_mixer "$1" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON
 }
 
 build_pugixml() {
@@ -138,7 +140,7 @@ build_sqlite() {
   local tree=$1 build="$deps/build/sqlite"
   rm -rf "$build" && mkdir -p "$build"
   { (cd "$build" && "$tree/configure" --disable-tcl --disable-readline >/dev/null && make -j "$jobs" sqlite3.c) &&
-    emcc -O2 -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+    emcc -Oz -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
       -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_WAL &&
     emar rcs "$prefix/lib/libsqlite3.a" "$build/sqlite3.o" &&
     mkdir -p "$prefix/include" && cp "$build/sqlite3.h" "$tree/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null ||

@@ -74,6 +74,8 @@ Request request_of(ParsedRequest&& message, std::string client_address) {
     request.method = method_of(message.method());
     request.target = std::string(message.target());
     request.body = std::move(message.body());
+    request.accept_encoding = std::string(message[http::field::accept_encoding]);
+    request.if_none_match = std::string(message[http::field::if_none_match]);
     request.authorization = std::string(message[http::field::authorization]);
     request.origin = std::string(message[http::field::origin]);
     // NOTE: a proxy may add its own header line rather than extend the client's: the lines

@@ -160,6 +160,7 @@ private:
     template <typename Body>
     void finish_and_write(http::response<Body>&& message, const Response& response, bool keep_alive) {
         message.set(http::field::server, "emblem-server");
+        message.set("X-Content-Type-Options", "nosniff");   // every answer is what its type says
         if (!response.content_type.empty()) message.set(http::field::content_type, response.content_type);
         for (const auto& [name, value] : response.headers) message.set(name, value);
         message.keep_alive(keep_alive);

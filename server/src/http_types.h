@@ -16,6 +16,9 @@ struct Request {
     Method method = Method::Get;
     std::string target;   // path and query, as sent
     std::string body;
+    std::string accept_encoding;   // the Accept-Encoding header, "" when absent
+    std::string if_none_match;     // the If-None-Match header, "" when absent
+
     std::string authorization;    // the Authorization header, "" when absent
     std::string origin;           // the Origin header, "" when absent
     std::string client_address;   // the peer of the connection

@@ -118,7 +118,11 @@ void Router::handle(Request request, Reply reply) {
     Reply answer = [this, reply = std::move(reply), started, route, cors, origin = request.origin](Response response) {
         if (cors) {
             response.headers.emplace_back("Access-Control-Allow-Origin", origin);
-            response.headers.emplace_back("Vary", "Origin");
+            // One Vary header: a web file's answer already varies by its coding.
+            const auto vary = std::find_if(response.headers.begin(), response.headers.end(),
+                                           [](const auto& header) { return header.first == "Vary"; });
+            if (vary != response.headers.end()) vary->second += ", Origin";
+            else response.headers.emplace_back("Vary", "Origin");
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         metrics_.record(*route, response.status, seconds);
@@ -145,6 +149,13 @@ void Router::handle(Request request, Reply reply) {
 }
 
 namespace {
+
+// What the web game's pages may load and run: their own files (the program needs
+// 'wasm-unsafe-eval'), inline styles, pictures made in the page, and the services.
+constexpr const char* kWebContentPolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; media-src 'self' data: blob:; connect-src 'self' https:; worker-src 'self'; "
+    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
 
 Response method_not_allowed(const char* allowed) {
     Response response = Router::error_answer(405, "method_not_allowed", std::string("use ") + allowed);
@@ -211,8 +222,10 @@ void Router::dispatch(const Request& request, std::string_view path, std::string
         return admin(request, path.substr(10), std::move(reply));
     }
     if (web_ && !path.starts_with("/v1/") && (method == Method::Get || method == Method::Head)) {
-        if (auto response = web_->serve(path)) {
+        if (auto response = web_->serve(path, request.accept_encoding, request.if_none_match)) {
             route = Route::Static;
+            response->headers.emplace_back("Content-Security-Policy", kWebContentPolicy);
+            response->headers.emplace_back("Referrer-Policy", "no-referrer");
             if (settings_.web_cross_origin_isolation) {
                 response->headers.emplace_back("Cross-Origin-Opener-Policy", "same-origin");
                 response->headers.emplace_back("Cross-Origin-Embedder-Policy", "require-corp");

@@ -108,10 +108,14 @@ TEST_F(SceneDataTest, SoundsAndSettingsDataAreSet) {
     EXPECT_FALSE(settings.audioSourceSons->mute);
     EXPECT_EQ(settings.click, (std::vector<std::string>{"click1", "click2", "click3"}));
     EXPECT_EQ(settings.win, "win");
-    for (const char* clip : {"click1", "click2", "click3", "win", "music"}) {
+    for (const auto& [clip, name] : {std::pair{"click1", "click1.wav"},
+                                     {"click2", "click2.wav"},
+                                     {"click3", "click3.wav"},
+                                     {"win", "win.ogg"},
+                                     {"music", "music.ogg"}}) {
         const auto* file = engine_->audio().clip_file(clip);
         ASSERT_NE(file, nullptr) << clip;
-        EXPECT_EQ(*file, options_.generated_folder / "sounds" / (std::string(clip) + ".wav"));
+        EXPECT_EQ(*file, options_.generated_folder / "sounds" / name);
     }
     EXPECT_EQ(settings.sonsOpen, "ui/sound-on");
     EXPECT_EQ(settings.sonsMute, "ui/sound-off");

@@ -248,3 +248,34 @@ TEST_F(SoundOpenerTest, WithoutADeviceOneLineSaysSoAndNoLibraryChattersOnStandar
 }
 
 }   // namespace
+
+namespace {
+
+// The long sounds as the build encodes them (data/CMakeLists.txt): Ogg Vorbis that SDL_mixer
+// reads, as a clip and as music, with the length of the sound synthesised.
+TEST_F(MixerOutputTest, TheLongSoundsAreOggVorbisThatTheMixerReads) {
+    struct Case {
+        const char* file;
+        double shortest, longest;   // seconds
+    };
+    const Case cases[] = {{"win.ogg", 0.8, 1.5}, {"music.ogg", 15.9, 16.1}};
+    for (const Case& c : cases) {
+        const auto file = std::filesystem::path(EMBLEM_GENERATED_DATA_DIR) / "sounds" / c.file;
+        std::ifstream in(file, std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        EXPECT_EQ(std::string(magic, 4), "OggS") << file;
+        Mix_Music* music = Mix_LoadMUS(file.c_str());
+        ASSERT_NE(music, nullptr) << file << ": " << Mix_GetError();
+        EXPECT_EQ(Mix_GetMusicType(music), MUS_OGG) << file;
+        const double seconds = Mix_MusicDuration(music);
+        EXPECT_GE(seconds, c.shortest) << file;
+        EXPECT_LE(seconds, c.longest) << file;
+        Mix_FreeMusic(music);
+        Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+        ASSERT_NE(chunk, nullptr) << file << ": " << Mix_GetError();
+        Mix_FreeChunk(chunk);
+    }
+}
+
+}   // namespace

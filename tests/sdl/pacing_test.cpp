@@ -18,9 +18,10 @@ TEST(Viewport, FitsTheCanvasAndCentresItBetweenBars) {
         PixelRect area;
     };
     const Case cases[] = {
-        {540, 960, 0.5f, {0, 0, 540, 960}},           // the default window: no bars
-        {1080, 1080, 0.5625f, {236, 0, 608, 1080}},   // a square window: bars left and right
-        {1080, 2400, 1.0f, {0, 240, 1080, 1920}},     // a tall phone: bars above and below
+        {540, 960, 0.5f, {0, 0, 540, 960}},                   // the default window: no bars
+        {1080, 1080, 0.5625f, {236, 0, 608, 1080}},           // a square window: bars left and right
+        {1080, 2400, 1.0f, {0, 480, 1080, 1920}},             // a tall phone: on the bottom edge, spare height above
+        {1179, 2556, 1179 / 1080.0f, {0, 460, 1179, 2096}},   // 19.5:9
     };
     for (const Case& c : cases) {
         const Viewport view = Viewport::fit(1080, 1920, c.width, c.height);

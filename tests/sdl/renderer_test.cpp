@@ -14,16 +14,23 @@
 namespace emblem::testing {
 namespace {
 
-TEST_F(RendererTest, ScalesTheCanvasIntoTheOutputBetweenBars) {
+TEST_F(RendererTest, ScalesTheCanvasIntoTheOutputWithItsBackgroundToTheEdges) {
     Open(1080, 1080);   // a square output: the portrait canvas is 608 wide in the middle
     Add(root_, {0, 0, 1080, 1920}, kPaper);
     Add(root_, {0, 0, 540, 960}, {1, 0, 0, 1});   // the top-left quarter of the canvas
     renderer_->draw(root_);
 
     EXPECT_EQ(renderer_->viewport().area, (engine::sdl::PixelRect{236, 0, 608, 1080}));
-    EXPECT_EQ(renderer_->pixel_at(-100, 500), (Rgba{0, 0, 0, 255})) << "the bar left of the canvas";
+    EXPECT_EQ(renderer_->pixel_at(-100, 500), kPaperPixel) << "left of the canvas";
     EXPECT_EQ(renderer_->pixel_at(270, 480), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(renderer_->pixel_at(810, 1440), kPaperPixel);
+
+    // Without a background of its own, the spare sides are the letterbox colour.
+    Node bare{"root"};
+    Add(bare, {0, 0, 540, 960}, {1, 0, 0, 1});
+    renderer_->draw(bare);
+    EXPECT_EQ(renderer_->pixel_at(-100, 500), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(renderer_->pixel_at(270, 480), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(RendererTest, RoundedTilesLeaveTheirCornersToWhatIsBehind) {
@@ -137,7 +144,7 @@ TEST_F(RendererTest, AnOpaquePictureWithRoundedCornersLooksLikeARoundedFillOfIts
 }
 
 TEST_F(RendererTest, ALargeSeeThroughFillDarkensWhatIsBehindItEvenlyToItsEdges) {
-    Open(1080, 1080);   // bars left and right of the canvas stay untouched
+    Open(1080, 1080);   // spare sides left and right of the canvas
     Add(root_, {0, 0, 1080, 1920}, kPaper);
     Add(root_, {0, 0, 1080, 1919}, {0, 0, 0, 0.55f});   // a backdrop, its last row left out
     renderer_->draw(root_);
@@ -148,7 +155,29 @@ TEST_F(RendererTest, ALargeSeeThroughFillDarkensWhatIsBehindItEvenlyToItsEdges) 
     for (float y : {0.0f, 500.0f, 1000.0f, 1917.0f})
         for (float x : {0.0f, 540.0f, 1079.0f}) EXPECT_TRUE(near(renderer_->pixel_at(x, y), shaded)) << x << ", " << y;
     EXPECT_EQ(renderer_->pixel_at(540, 1919.5f), kPaperPixel) << "below the backdrop";
-    EXPECT_EQ(renderer_->pixel_at(-100, 500), (Rgba{0, 0, 0, 255})) << "the bar";
+    // The background reaches the window's edges; a fill short of the whole canvas stays on it.
+    EXPECT_EQ(renderer_->pixel_at(-100, 500), kPaperPixel) << "beside the canvas";
+}
+
+TEST_F(RendererTest, FillsOverTheWholeCanvasReachEveryEdgeOfTheWindow) {
+    struct Case {
+        int width, height;
+        float x, y;   // a canvas point outside the canvas, inside the window
+    };
+    const Case cases[] = {{1080, 1080, -200, 900}, {1080, 1080, 1300, 10}, {1080, 2400, 500, -400}};
+    for (const Case& c : cases) {
+        Open(c.width, c.height);
+        Node root{"root"};
+        Add(root, {0, 0, 1080, 1920}, kPaper);
+        Add(root, {0, 0, 1080, 1920}, {0, 0, 0, 0.5f});            // a panel's backdrop
+        Add(root, {-50, -50, 1180, 2020}, {0, 0, 1, 1}, {}, 20);   // rounded: stays on the canvas
+        renderer_->draw(root);
+        const Rgba beside = renderer_->pixel_at(c.x, c.y);
+        EXPECT_NEAR(beside.r, 128, 3) << c.width << "x" << c.height;
+        EXPECT_NEAR(beside.g, 122, 3) << c.width << "x" << c.height;
+        EXPECT_NEAR(beside.b, 114, 3) << c.width << "x" << c.height;
+        EXPECT_EQ(renderer_->pixel_at(540, 960), (Rgba{0, 0, 255, 255}));
+    }
 }
 
 TEST_F(RendererTest, AClippingContainerCutsWhatOverhangsIt) {

@@ -207,6 +207,7 @@ TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {
     std::ofstream(temp_.path() / "web" / ".secret") << "hidden";
     std::ofstream(temp_.path() / "outside.txt") << "outside";
     std::filesystem::create_symlink(temp_.path() / "outside.txt", temp_.path() / "web" / "link.txt");
+    std::filesystem::create_symlink(temp_.path() / "web" / ".secret", temp_.path() / "web" / "tohidden.txt");
     auto& server = start(R"({"timeouts": {"request_seconds": 1}})", {"--web", (temp_.path() / "web").string()});
     auto client = server.client();
 
@@ -217,6 +218,9 @@ TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {
     auto wasm = call(client, "GET", "/assets/game.wasm");
     EXPECT_EQ(wasm.headers["content-type"], "application/wasm");
     EXPECT_EQ(call(client, "HEAD", "/assets/game.wasm").headers["content-length"], "4");
+    // The web files say what a page may load, and keep the address of the page to themselves.
+    EXPECT_NE(index.headers["content-security-policy"].find("script-src 'self' 'wasm-unsafe-eval'"), std::string::npos);
+    EXPECT_EQ(index.headers["referrer-policy"], "no-referrer");
 
     struct Case {
         const char* method;
@@ -236,6 +240,7 @@ TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {
         {"GET", "/assets/%2e%2e/%2e%2e/outside.txt", 404},
         {"GET", "/link.txt", 404},
         {"GET", "/.secret", 404},
+        {"GET", "/tohidden.txt", 404},
         {"GET", "/assets/..%2f..%2foutside.txt", 404},
         {"GET", "/index.html%00.png", 404},
         {"GET", "/lb/x/pipe-get", 404},
@@ -247,6 +252,8 @@ TEST_F(BadInputTest, UnknownRoutesWrongMethodsAndPathTricksGet4xx) {
         const auto answer = call(client, item.method, item.target);
         EXPECT_EQ(answer.status, item.status) << item.method << " " << item.target << " " << answer.body;
         EXPECT_EQ(answer.body.find("outside"), std::string::npos);
+        EXPECT_EQ(answer.body.find("hidden"), std::string::npos);
+        EXPECT_EQ(answer.headers.at("x-content-type-options"), "nosniff") << item.target;
     }
     expect_alive_and_unchanged();
 }

@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Browser, PHONE } from './game-page.mjs';
-import { serveWithEmblemServer } from './serve.mjs';
+import { countingProxy, serveWithEmblemServer } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.EMBLEM_WEB_SITE || path.join(here, '../../build-web/site');
@@ -22,11 +22,17 @@ before(async () => {
   assert.ok(existsSync(path.join(site, 'emblem.wasm')), `no web game in ${site}: run tools/build-web.sh`);
   assert.ok(existsSync(serverBinary), `no ${serverBinary}: build the game natively, or set EMBLEM_SERVER`);
   server = await serveWithEmblemServer(site, serverBinary, existsSync(catalogue) ? catalogue : null);
-  browser = await new Browser().start();
 });
 after(async () => {
-  await browser?.dispose();
   await server?.close();
+});
+// Each test has a browser of its own (a new profile): no test sees what another one did.
+beforeEach(async () => {
+  browser = await new Browser().start();
+});
+afterEach(async () => {
+  await browser?.dispose();
+  browser = null;
 });
 
 // Spells the open puzzle's answer by touching, letter by letter, a free pool button showing it.
@@ -52,7 +58,7 @@ test('first launch: clean load, consent and welcome panels, sharp at the pixel r
   const game = await browser.open(server.url);
   await game.load();
   assert.equal(await game.one('active MenuManager.panelWelcome'), 'true');
-  await game.until('the consent service to answer', async () => (await game.ask('ads'))[0] !== 'consent unknown form=hidden', 5000);
+  await game.until('the consent service to answer', async () => (await game.ask('ads'))[0] !== 'consent unknown form=hidden');
   assert.ok(await game.acceptConsent(), 'emblem-server asks for consent at the first launch');
   const canvas = await game.page.evaluate(() => {
     const c = document.getElementById('canvas');
@@ -62,8 +68,8 @@ test('first launch: clean load, consent and welcome panels, sharp at the pixel r
   assert.equal(canvas.width, PHONE.width * PHONE.deviceScaleFactor);
   assert.equal(canvas.height, PHONE.height * PHONE.deviceScaleFactor);
 
-  await game.touch('/MainMenu/PanelWelcome/Card/ButtonContinue');
-  await game.until('the welcome panel to close', async () => (await game.one('active MenuManager.panelWelcome')) === 'false');
+  await game.touchUntil('/MainMenu/PanelWelcome/Card/ButtonContinue', 'the welcome panel to close',
+    async () => (await game.one('active MenuManager.panelWelcome')) === 'false');
   // The music came after the first frame and started.
   await game.until('the music', async () => (await game.one('music')) === 'arrived waiting 0');
   const audio = await game.page.evaluate(() => Module.SDL2?.audioContext?.state);
@@ -77,13 +83,11 @@ test('first launch: clean load, consent and welcome panels, sharp at the pixel r
 test('a logo found by touch survives a reload and a browser restart; pictures come as the grid needs them', async () => {
   let game = await browser.open(server.url);
   await game.load();
-  await game.acceptConsent();
+  await game.begin();
   const firstRequests = game.requests.filter((p) => p.startsWith('/content/pictures/')).length;
   assert.equal(firstRequests, 0, 'the first screen fetches no catalogue picture');
-  await game.touch('/MainMenu/ButtonClassic');
-  await game.screen(3);
-  await game.touch('GameManager.ButtonPlay[0]');
-  await game.screen(4);
+  await game.go('/MainMenu/ButtonClassic', 3);
+  await game.go('GameManager.ButtonPlay[0]', 4);
   await game.until('the grid pictures', async () => {
     const [, arrived, , fetching] = (await game.one('pictures')).split(' ');
     return Number(arrived) >= 8 && Number(fetching) === 0;
@@ -103,10 +107,11 @@ test('a logo found by touch survives a reload and a browser restart; pictures co
   }, middle);
   const standIn = [0xe3, 0xcf, 0xb8];
   assert.ok(colour.some((c, i) => Math.abs(c - standIn[i]) > 40), `the first tile still shows its stand-in (${colour})`);
-  await game.touch('GameManager.ContentChoixLogoClass/0');
-  await game.screen(5);
+  await game.go('GameManager.ContentChoixLogoClass/0', 5);
   const answer = await spellAnswer(game);
   await game.until('the find to be saved', async () => (await game.one('pref LogosFindCountTotal')) === '1');
+  // The find screen says how many players found it (the server's counters are seeded).
+  await game.until('the find count', async () => /^\d+$/.test(await game.one('text InGameManager.textInfo')));
   await game.until('the store to reach the browser', async () => {
     const [, changes, , stored, copying] = (await game.one('store')).split(' ');
     return changes === stored && copying === undefined;
@@ -144,7 +149,7 @@ test('a hidden page keeps its time still and copies the store at once', async ()
     const [, changes, , stored, copying] = (await game.one('store')).split(' ');
     return changes === stored && copying === undefined;
   });
-  await new Promise((resolve) => setTimeout(resolve, 400));
+  await game.frames(20);
   assert.equal(Number(await game.one('time')), hiddenAt, 'no time passes while hidden');
   await setVisibility(false);
   await game.until('time to move again', async () => Number(await game.one('time')) > hiddenAt);
@@ -157,24 +162,38 @@ test('a hidden page keeps its time still and copies the store at once', async ()
 });
 
 test('once visited, the game plays offline', async () => {
-  const game = await browser.open(server.url);
-  await game.load();
-  await game.page.evaluate(() => navigator.serviceWorker.ready);
-  await game.until('the service worker to take the page', () => game.page.evaluate(() => !!navigator.serviceWorker.controller));
-  await server.offline(true);
-  try {
-    await game.load({ reload: true });
-    assert.equal(await game.one('pref LogosFindCountTotal'), '1');
-    // The grid seen before shows its pictures offline too.
-    await game.touch('/MainMenu/ButtonClassic');
-    await game.screen(3);
-    await game.touch('GameManager.ButtonPlay[0]');
-    await game.screen(4);
-    await game.until('the kept pictures', async () => Number((await game.one('pictures')).split(' ')[1]) >= 8);
-  } finally {
-    await server.offline(false);
+  // A find of its own, to see offline.
+  {
+    const game = await browser.open(server.url);
+    await game.load();
+    await game.begin();
+    await game.go('/MainMenu/ButtonClassic', 3);
+    await game.go('GameManager.ButtonPlay[0]', 4);
+    await game.until('the grid pictures', async () => (await game.one('pictures')).endsWith('fetching 0') &&
+      Number((await game.one('pictures')).split(' ')[1]) >= 8);
+    await game.go('GameManager.ContentChoixLogoClass/0', 5);
+    await spellAnswer(game);
+    await game.until('the find to be saved', async () => (await game.one('pref LogosFindCountTotal')) === '1');
+    await game.until('the store to reach the browser', async () => {
+      const [, changes, , stored, copying] = (await game.one('store')).split(' ');
+      return changes === stored && copying === undefined;
+    });
+    await game.until('the music', async () => (await game.one('music')).startsWith('arrived'));
+    await game.page.evaluate(() => navigator.serviceWorker.ready);
+    await game.until('the service worker to take the page', () => game.page.evaluate(() => !!navigator.serviceWorker.controller));
+    await server.offline(true);
+    try {
+      await game.load({ reload: true });
+      assert.equal(await game.one('pref LogosFindCountTotal'), '1');
+      await game.until('the music, kept offline', async () => (await game.one('music')).startsWith('arrived'));
+      // The grid seen before shows its pictures offline too.
+      await game.go('/MainMenu/ButtonClassic', 3);
+      await game.go('GameManager.ButtonPlay[0]', 4);
+      await game.until('the kept pictures', async () => Number((await game.one('pictures')).split(' ')[1]) >= 8);
+    } finally {
+      await server.offline(false);
+    }
   }
-  await game.page.close();
 });
 
 test('the engine\'s HTTP service goes through the browser', async () => {
@@ -192,7 +211,7 @@ test('the engine\'s HTTP service goes through the browser', async () => {
   assert.match(await request('emblem.wasm'), /^data-error 200 0$/, 'a text answer over 1 MiB is refused');
   // The refused answer is cut off in the browser too: nothing of it lands in the game's memory
   // later (a fault there shows as a crash of the next frames).
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await game.frames(30);
   await game.ask('frames 30');
   assert.equal(await request('manifest.webmanifest'), `success 200 ${manifest.length}`);
   await server.offline(true);
@@ -213,7 +232,7 @@ test('the first launch looks like its reference', async () => {
     const game = await fresh.open(server.url, { width: 360, height: 640, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
     await game.load();
     // The first launch as a player sees it: the consent form over the welcome panel.
-    await game.until('the consent form', async () => (await game.ask('ads'))[0].includes('form=shown'), 5000);
+    await game.until('the consent form', async () => (await game.ask('ads'))[0].includes('form=shown'));
     await game.ask('frames 30');
     const shot = await game.page.screenshot({ type: 'png' });
     if (!existsSync(reference) || process.env.EMBLEM_UPDATE_REFERENCE) {
@@ -248,5 +267,75 @@ test('the first launch looks like its reference', async () => {
     assert.deepEqual(game.errors, []);
   } finally {
     await fresh.dispose();
+  }
+});
+
+test('the loading card: at once, in the game\'s colours, following the download; a failed download says so and tries again', async () => {
+  const page = (await browser.open(server.url)).page;
+  // A French player whose download of the game's data fails once.
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, 'languages', { get: () => ['fr-CA', 'en'] });
+  });
+  let failing = true;
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (failing && /\/emblem\.[0-9a-f]{16}\.data$/.test(new URL(request.url()).pathname)) request.abort('internetdisconnected');
+    else request.continue();
+  });
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.querySelector('#cover.problem button:not([hidden])'), { timeout: 60000 });
+  const card = await page.evaluate(() => {
+    const cover = document.getElementById('cover');
+    return {
+      background: getComputedStyle(cover).backgroundColor,
+      page: getComputedStyle(document.body).backgroundColor,
+      message: cover.querySelector('.message').textContent,
+      button: cover.querySelector('button').textContent,
+      started: window.emblemFirstFrame !== undefined,
+    };
+  });
+  assert.deepEqual(card, {
+    background: 'rgb(255, 243, 228)',
+    page: 'rgb(255, 243, 228)',
+    message: 'Le jeu n’a pas pu être téléchargé. Vérifiez votre connexion et réessayez.',
+    button: 'Réessayer',
+    started: false,
+  });
+  // Trying again, with the network back: the bar fills, the game starts, the card goes.
+  failing = false;
+  await page.click('#cover button');
+  await page.waitForFunction(() => window.emblemFirstFrame !== undefined, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => document.querySelector('#cover .bar').getAttribute('aria-valuenow')), '100');
+  await page.waitForFunction(() => document.getElementById('cover').hidden, { timeout: 30000 });
+  // The card was the first thing painted, long before the program was there.
+  const paint = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime);
+  assert.ok(paint !== undefined && paint < (await page.evaluate(() => window.emblemFirstFrame)), `first paint ${paint}`);
+});
+
+test('delivery: compressed files, kept by the browser, each downloaded once with the offline copy', async () => {
+  const proxy = await countingProxy(server.url);
+  try {
+    const game = await browser.open(proxy.url());
+    await game.load();
+    await game.until('the music', async () => (await game.one('music')).startsWith('arrived'));
+    await game.page.evaluate(() => navigator.serviceWorker.ready);
+    await game.until('the service worker to take the page', () => game.page.evaluate(() => !!navigator.serviceWorker.controller));
+    const first = [...proxy.answers];
+    const program = first.filter((a) => /^\/emblem\.[0-9a-f]{16}\.(wasm|js|data)$/.test(a.path));
+    assert.equal(program.length, 3, JSON.stringify(first));
+    for (const answer of program) assert.equal(answer.encoding, 'br', `${answer.path} is sent as Brotli`);
+    // Every file came in full once: the offline copy took what the page had (at most a 304).
+    const full = new Map();
+    const siteFile = (a) => !a.path.startsWith('/v1/') && !a.path.startsWith('/lb/');
+    for (const answer of first.filter((a) => a.status === 200 && siteFile(a))) full.set(answer.path, (full.get(answer.path) || 0) + 1);
+    assert.ok(full.has('/sounds/music.ogg') && full.has('/sw.js'), JSON.stringify(first));
+    for (const [where, count] of full) assert.equal(count, 1, `${where} downloaded ${count} times`);
+    // A repeat visit comes from the offline copy: nothing but a check of the worker travels.
+    proxy.reset();
+    await game.load({ reload: true });
+    const again = proxy.answers.filter((a) => a.status === 200 && siteFile(a));
+    assert.deepEqual(again, [], JSON.stringify(proxy.answers));
+  } finally {
+    await proxy.close();
   }
 });

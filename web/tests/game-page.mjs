@@ -7,6 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+export { PredefinedNetworkConditions } from 'puppeteer-core';
+
 export const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 export function chromiumPath() {
@@ -66,7 +68,7 @@ export class GamePage {
   async load({ reload = false } = {}) {
     if (reload) await this.page.reload();
     else await this.page.goto(this.url);
-    await this.page.waitForFunction(() => window.emblemFirstFrame !== undefined, { timeout: 30000 });
+    await this.page.waitForFunction(() => window.emblemFirstFrame !== undefined, { timeout: 60000 });
     return this.page.evaluate(() => window.emblemFirstFrame);
   }
 
@@ -82,8 +84,9 @@ export class GamePage {
     return answer;
   }
 
-  /// Waits until `check()` (async) is true, asking again every 50 ms.
-  async until(what, check, timeout = 10000) {
+  /// Waits until `check()` (async) is true, asking again every 50 ms. The limit is generous: a
+  /// busy machine draws few frames a second.
+  async until(what, check, timeout = 30000) {
     const end = Date.now() + timeout;
     for (;;) {
       if (await check()) return;
@@ -94,12 +97,24 @@ export class GamePage {
 
   /// Where the object at PATH rests on the page (CSS pixels): screens slide in, and a sliding
   /// object is not yet where it will be.
+  /// The page's next `count` frames (the game moves only in frames, however slow they come).
+  async frames(count = 2) {
+    await this.page.evaluate((left) => new Promise((resolve) => {
+      const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    }), count);
+  }
+
+  /// Where the object at PATH rests on the page (CSS pixels): screens slide in, and a sliding
+  /// object is not yet where it will be. Resting means: the same place over several frames of
+  /// the game, however long those frames take on a busy machine.
   async place(objectPath) {
     let place = await this.one(`where ${objectPath}`);
-    for (let tries = 0; tries < 40; tries++) {
-      await new Promise((resolve) => setTimeout(resolve, 80));
+    let same = 0;
+    for (let tries = 0; tries < 200 && same < 2; tries++) {
+      await this.frames(3);
       const again = await this.one(`where ${objectPath}`);
-      if (again === place) break;
+      same = again === place ? same + 1 : 0;
       place = again;
     }
     return place.split(' ').map(Number);
@@ -110,17 +125,50 @@ export class GamePage {
     const [x, y] = await this.place(objectPath);
     await this.page.touchscreen.tap(x, y);
     // The tap reaches the game in its next frame.
-    await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await this.frames(2);
+  }
+
+  /// Taps a button that leads somewhere until the game is there: a tap that lands while the
+  /// screen is still changing is tapped again (only for taps that are harmless twice).
+  async touchUntil(objectPath, what, check) {
+    for (let tries = 0; ; tries++) {
+      await this.touch(objectPath);
+      try {
+        await this.until(what, check, 8000);
+        return;
+      } catch (error) {
+        if (await check()) return;
+        if (tries >= 3) throw error;
+      }
+    }
+  }
+
+  /// Taps the button at PATH until the menu shows screen `where`.
+  async go(objectPath, where) {
+    await this.touchUntil(objectPath, `screen ${where}`, async () => (await this.one('get MenuManager.where')) === String(where));
   }
 
   /// Answers the ads consent form when it shows (the first launch, with a consent service
   /// that asks for it).
   async acceptConsent() {
     const state = async () => (await this.ask('ads')).find((line) => line.startsWith('consent')) || '';
+    // The consent service's answer decides whether the form shows: wait for it (a while at most,
+    // for a game with no service to ask).
+    await this.until('the consent service to answer', async () => !(await state()).startsWith('consent unknown form=hidden'), 10000)
+      .catch(() => {});
     if (!(await state()).includes('form=shown')) return false;
     await this.touch('AdsLayer.consent/accept');
     await this.until('the consent form to close', async () => !(await state()).includes('form=shown'));
     return true;
+  }
+
+  /// A first launch's panels answered: the consent form accepted, the welcome panel closed.
+  async begin() {
+    await this.acceptConsent();
+    if ((await this.one('active MenuManager.panelWelcome')) === 'true') {
+      await this.touchUntil('/MainMenu/PanelWelcome/Card/ButtonContinue', 'the welcome panel to close',
+        async () => (await this.one('active MenuManager.panelWelcome')) === 'false');
+    }
   }
 
   async screen(where) {

@@ -102,3 +102,71 @@ export async function serveWithEmblemServer(folder, binary, catalogue = null) {
     async close() { await stop(); rmSync(work, { recursive: true, force: true }); },
   };
 }
+
+/// A loopback proxy in front of `upstream` (a server's base URL) that counts what travels: for
+/// each request its path, status and the bytes the answer took on the wire (headers and body as
+/// sent, compressed or not). Resolves to { url(pathname), answers, bytes(), reset(), close() }.
+export async function countingProxy(upstream) {
+  const net = await import('node:net');
+  const target = new URL(upstream);
+  const answers = [];
+  let wire = 0;
+  const sockets = new Set();
+  const proxy = net.createServer((client) => {
+    const server = net.connect(Number(target.port), target.hostname);
+    sockets.add(client);
+    sockets.add(server);
+    // Requests and answers of one connection, in order (HTTP/1.1 answers come in request order).
+    const asked = [];
+    let head = '';
+    client.on('data', (chunk) => {
+      head += chunk.toString('latin1');
+      for (let end; (end = head.indexOf('\r\n\r\n')) >= 0;) {
+        const [, method, where] = /^(\S+) (\S+)/.exec(head) || [];
+        if (method) asked.push({ method, path: new URL(where, 'http://x').pathname });
+        head = head.slice(end + 4);   // the browser's GETs carry no body
+      }
+      server.write(chunk);
+    });
+    // Each answer: its head, then as many body bytes as its Content-Length says (a 304 has none).
+    let pending = Buffer.alloc(0);
+    let bodyLeft = 0;
+    server.on('data', (chunk) => {
+      wire += chunk.length;
+      client.write(chunk);
+      pending = Buffer.concat([pending, chunk]);
+      for (;;) {
+        if (bodyLeft > 0) {
+          const skip = Math.min(bodyLeft, pending.length);
+          bodyLeft -= skip;
+          pending = pending.subarray(skip);
+          if (bodyLeft > 0) return;
+        }
+        const end = pending.indexOf('\r\n\r\n');
+        if (end < 0) return;
+        const head = pending.subarray(0, end).toString('latin1');
+        pending = pending.subarray(end + 4);
+        const status = Number((/^HTTP\/1\.[01] (\d{3})/.exec(head) || [])[1]);
+        const length = Number((/\r\ncontent-length: *(\d+)/i.exec(head) || [])[1] || 0);
+        const request = asked.shift();
+        bodyLeft = status === 304 || status === 204 || (request && request.method === 'HEAD') ? 0 : length;
+        const encoding = (/\r\ncontent-encoding: *(\S+)/i.exec(head) || [])[1] || '';
+        if (request) answers.push({ ...request, status, encoding, bytes: end + 4 + bodyLeft });
+      }
+    });
+    const end = () => { client.destroy(); server.destroy(); sockets.delete(client); sockets.delete(server); };
+    client.on('close', end);
+    server.on('close', end);
+    client.on('error', end);
+    server.on('error', end);
+  });
+  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+  const { port } = proxy.address();
+  return {
+    url: (pathname = '/index.html') => `http://127.0.0.1:${port}${pathname}`,
+    answers,
+    bytes: () => wire,
+    reset() { wire = 0; answers.length = 0; },
+    close: () => new Promise((resolve) => { for (const socket of sockets) socket.destroy(); proxy.close(resolve); }),
+  };
+}

@@ -28,10 +28,15 @@ Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(va
 
 SDL_Rect to_sdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; }
 
+// A square-cornered fill over the whole canvas, outside any clip: the background or a
+// backdrop, drawn over the whole output.
+bool spans_canvas(const DrawItem& item, float width, float height) {
+    return item.kind == DrawItem::Kind::Fill && item.corner_radius <= 0 && item.clip < 0 && item.rect.x <= 0 &&
+           item.rect.y <= 0 && item.rect.x + item.rect.width >= width && item.rect.y + item.rect.height >= height;
+}
+
 bool covers_canvas(const DrawItem& item, float width, float height) {
-    return item.kind == DrawItem::Kind::Fill && item.color.a >= 1 && item.corner_radius <= 0 && item.clip < 0 &&
-           item.rect.x <= 0 && item.rect.y <= 0 && item.rect.x + item.rect.width >= width &&
-           item.rect.y + item.rect.height >= height;
+    return item.color.a >= 1 && spans_canvas(item, width, height);
 }
 
 }   // namespace
@@ -120,9 +125,8 @@ void Renderer::render_list() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     fit_caches(width, height);
-    const bool full = viewport_.area == PixelRect{0, 0, width, height};
     // A frame that starts with an opaque full-canvas fill paints every pixel itself.
-    if (!full || current_.items.empty() ||
+    if (current_.items.empty() ||
         !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
         const ui::Color& bars = options_.letterbox;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -131,6 +135,13 @@ void Renderer::render_list() {
     }
     int clip = -2;
     for (const DrawItem& item : current_.items) {
+        if (spans_canvas(item, options_.canvas_width, options_.canvas_height)) {
+            // Beyond the canvas too: the spare sides of the output are the game's own background.
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            clip = -2;
+            fill_rounded({0, 0, width, height}, 0, item.color);
+            continue;
+        }
         if (item.clip != clip) {
             clip = item.clip;
             PixelRect area = viewport_.area;

@@ -11,7 +11,9 @@ Viewport Viewport::fit(float canvas_width, float canvas_height, int output_width
         std::min(static_cast<float>(output_width) / canvas_width, static_cast<float>(output_height) / canvas_height);
     const int width = static_cast<int>(std::lround(canvas_width * view.scale));
     const int height = static_cast<int>(std::lround(canvas_height * view.scale));
-    view.area = {(output_width - width) / 2, (output_height - height) / 2, width, height};
+    // Centred across; on an output taller than the canvas, on its bottom edge (where the
+    // banner belongs), the spare height above it.
+    view.area = {(output_width - width) / 2, output_height - height, width, height};
     view.offset_x = static_cast<float>(view.area.x);
     view.offset_y = static_cast<float>(view.area.y);
     return view;

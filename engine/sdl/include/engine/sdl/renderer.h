@@ -48,7 +48,7 @@ struct RendererOptions {
     float canvas_width = 1080, canvas_height = 1920;
     std::filesystem::path fonts_folder;            // Quicksand-Medium.ttf and Quicksand-Bold.ttf
     std::vector<FontFiles> fallback_fonts;         // empty: system_fallback_fonts()
-    ui::Color letterbox{0.11f, 0.10f, 0.13f, 1};   // the bars beside or above the canvas
+    ui::Color letterbox{0.11f, 0.10f, 0.13f, 1};   // beside the canvas when no fill spans it
     CacheBudget cache_budget;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
-// The reference canvas scaled to fit the window, centred, with bars on the spare sides.
+// The reference canvas scaled to fit the window, centred across and on the bottom edge. The
+// renderer extends the canvas's full-size fills (the background, a backdrop) over the spare
+// sides, so the game reaches every edge of any window shape.
 #include "engine/ui.h"
 
 namespace engine::sdl {
