@@ -61,7 +61,18 @@ def write_catalogue(folder):
     path = os.path.join(folder, "catalogue.json")
     with open(path, "w") as out:
         json.dump(root, out)
+    # The game plays offline: by default it asks 127.0.0.1:8750 (and the user's online.json) for
+    # its services, and a server there, anyone's, answers the consent request with a form that
+    # covers the puzzle a few wins in, after which the taps are ignored.
+    with open(os.path.join(folder, "offline.json"), "w") as out:
+        json.dump({"online": False}, out)
     return path
+
+
+def game_command(binary, catalogue, store):
+    """The console on the test's catalogue, its offline settings and the store."""
+    settings = os.path.join(os.path.dirname(catalogue), "offline.json")
+    return [binary, "--console", "--catalogue", catalogue, "--config", settings, "--prefs", store]
 
 
 def flag_key(modes, level, index):
@@ -128,18 +139,41 @@ LINES_PER_WIN = 5
 
 
 class Console:
+    """One console fed a script. Its answers are read as lines and checked against the commands
+    they answer; its standard error is read all along (a full pipe would stall the game)."""
+
     def __init__(self, binary, catalogue, store, extra_env=None):
         env = dict(os.environ)
         env.update(extra_env or {})
-        self.process = subprocess.Popen([binary, "--console", "--catalogue", catalogue, "--prefs", store],
+        self.process = subprocess.Popen(game_command(binary, catalogue, store),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         env=env)
         self.answers = 0
+        self.commands = []
+        self.unexpected = None   # (line number, command, answer) of the first answer that is not "ok"
+        self.err = b""
+        self._partial = b""
+
+    def _take_answers(self, data):
+        lines = (self._partial + data).split(b"\n")
+        self._partial = lines.pop()
+        for line in lines:
+            if self.unexpected is None and line != b"ok":
+                command = self.commands[self.answers] if self.answers < len(self.commands) else "?"
+                self.unexpected = (self.answers + 1, command, line.decode(errors="replace"))
+            self.answers += 1
+
+    def answered_wins(self):
+        """Wins whose answers all came, and all said "ok" (none after the first that did not)."""
+        answered = self.answers if self.unexpected is None else self.unexpected[0] - 1
+        return answered // LINES_PER_WIN
 
     def feed_and_read(self, script, deadline=None):
-        """Writes the script and counts answer lines until the deadline (or the end)."""
+        """Writes the script and reads answer lines until the deadline (or the end)."""
+        self.commands += script.splitlines()
         selector = selectors.DefaultSelector()
         selector.register(self.process.stdout, selectors.EVENT_READ, "out")
+        selector.register(self.process.stderr, selectors.EVENT_READ, "err")
         os.set_blocking(self.process.stdin.fileno(), False)
         selector.register(self.process.stdin, selectors.EVENT_WRITE, "in")
         pending = script.encode()
@@ -161,34 +195,53 @@ class Console:
                         selector.unregister(self.process.stdin)
                         self.process.stdin.close()
                         stdin_open = False
+                elif key.data == "err":
+                    data = os.read(self.process.stderr.fileno(), 65536)
+                    if data:
+                        self.err += data
+                    else:
+                        selector.unregister(self.process.stderr)
                 else:
                     data = os.read(self.process.stdout.fileno(), 65536)
                     if not data:
                         return True
-                    self.answers += data.count(b"\n")
+                    self._take_answers(data)
+
+    def _drain(self):
+        for stream in (self.process.stdout, self.process.stderr):
+            os.set_blocking(stream.fileno(), True)
+        self._take_answers(self.process.stdout.read())
+        self.err += self.process.stderr.read()
+        self.process.stderr.close()
+        self.process.stdout.close()
 
     def kill(self):
         self.process.send_signal(signal.SIGKILL)
         self.process.wait()
         # Answers the game wrote before it died may still wait in the pipe, unread by us on a
         # busy machine: they were given, so their wins count as acknowledged.
-        os.set_blocking(self.process.stdout.fileno(), True)
-        self.answers += self.process.stdout.read().count(b"\n")
-        self.process.stderr.close()
-        self.process.stdout.close()
+        self._drain()
 
     def finish(self):
         self.process.wait()
-        err = self.process.stderr.read().decode(errors="replace")
-        self.process.stderr.close()
-        self.process.stdout.close()
-        return self.process.returncode, err
+        self._drain()
+        return self.process.returncode, self.err.decode(errors="replace")
+
+    def explain(self):
+        """What the console said that a test failure should show: its first answer other than
+        "ok" and its standard error."""
+        lines = []
+        if self.unexpected:
+            lines.append("answer %d, to %r, was %r" % self.unexpected)
+        err = self.err.decode(errors="replace").strip()
+        lines.append("its standard error: " + ("\n    " + err.replace("\n", "\n    ") if err else "(nothing)"))
+        return lines
 
 
 def reopen_in_game(binary, catalogue, store, values):
     """The game opens the store and reads the totals the flags say."""
     keys = ["LogosFindCountTotal", "LogosFindCountTotalModes"]
-    answer = subprocess.run([binary, "--console", "--catalogue", catalogue, "--prefs", store],
+    answer = subprocess.run(game_command(binary, catalogue, store),
                             input="".join("pref %s\n" % k for k in keys), capture_output=True, text=True)
     if answer.returncode != 0:
         return "the game cannot open the store: " + answer.stderr.strip()
@@ -224,6 +277,7 @@ def kill_moment(random_source, timing, wins):
 
 def kill_runs(args, catalogue, store, kills, random_source, report):
     lost_per_kill, failures, answered_per_kill = [], [], []
+    kills_failed = 0
     timing = time_a_whole_run(args, catalogue, os.path.dirname(store))
     print("start-up takes %.3f s, a win %.3f ms; kills land within a run" % (timing[0], timing[1] * 1000))
     done = 0
@@ -241,15 +295,20 @@ def kill_runs(args, catalogue, store, kills, random_source, report):
         # Some kills land during start-up, most while winning.
         delay = kill_moment(random_source, timing, len(unfound))
         finished = console.feed_and_read(win_script(unfound), time.monotonic() + delay)
+        status = None
         if finished:
-            console.finish()
+            status, _ = console.finish()
         else:
             console.kill()
             done += 1
-        acknowledged = unfound[:console.answers // LINES_PER_WIN]
+        acknowledged = unfound[:console.answered_wins()]
         after, check = read_store(store)
         after = after or {}
         problems = []
+        if status:
+            problems.append("the console exited with status %d" % status)
+        if console.unexpected:
+            problems.append("the console answered %r to %r" % (console.unexpected[2], console.unexpected[1]))
         if check != "ok":
             problems.append("integrity check: " + check)
         problems += totals_problems(after)
@@ -269,12 +328,18 @@ def kill_runs(args, catalogue, store, kills, random_source, report):
             lost_per_kill.append(len(lost))
             answered_per_kill.append(len(acknowledged))
         if problems:
-            failures.append("kill %d (after %.3f s, %d wins answered): %s" % (done, delay, len(acknowledged),
-                                                                             "; ".join(problems)))
+            failures.append("%s (after %.3f s, %d wins answered): %s"
+                            % ("a run that ended by itself" if finished else "kill %d" % done, delay,
+                               len(acknowledged), "; ".join(problems)))
+            if not finished:
+                kills_failed += 1
         report(done, delay, len(acknowledged), in_flight, problems, finished)
+        if problems:
+            for line in console.explain():
+                print("  " + line)
     mid_play = sum(1 for answered in answered_per_kill if answered > 0)
     print("%d of %d kills landed mid-play (after the first win was answered)" % (mid_play, len(answered_per_kill)))
-    return lost_per_kill, failures
+    return lost_per_kill, kills_failed, failures
 
 
 def fill(folder, leave_bytes):
@@ -303,8 +368,8 @@ def full_disk_runs(args, catalogue, folder, random_source):
     first.feed_and_read(win_script(logos[:20]))
     status, err = first.finish()
     saved, _ = read_store(store)
-    if status != 0 or sum(1 for l in logos[:20] if saved.get(flag_key(*l), 0)) != 20:
-        return ["with room, 20 wins were not saved (exit %d): %s" % (status, err.strip())]
+    if status != 0 or first.answered_wins() != 20 or sum(1 for l in logos[:20] if saved.get(flag_key(*l), 0)) != 20:
+        return ["with room, 20 wins were not saved (exit %d): %s" % (status, "; ".join(first.explain()))]
 
     filler = fill(folder, 0)
     # Full: the game still starts with the saved progress, plays, says once it cannot save.
@@ -312,9 +377,9 @@ def full_disk_runs(args, catalogue, folder, random_source):
     full.feed_and_read(win_script(logos[20:40]) + "pref LogosFindCountTotal\npref LogosFindCountTotalModes\n")
     status, err = full.finish()
     said = err.count("progress cannot be saved yet")
-    if full.answers != 20 * LINES_PER_WIN + 2:
-        failures.append("on a full disk the game answered %d of %d commands: %s" % (full.answers, 20 * LINES_PER_WIN + 2,
-                                                                                   err.strip()))
+    if full.answers != 20 * LINES_PER_WIN + 2 or full.answered_wins() < 20:
+        failures.append("on a full disk the game answered %d of %d commands: %s"
+                        % (full.answers, 20 * LINES_PER_WIN + 2, "; ".join(full.explain())))
     if said != 1:
         failures.append("on a full disk the game said %d times that progress cannot be saved: %r" % (said, err))
     after, check = read_store(store)
@@ -389,10 +454,10 @@ def main():
                           % ("run ended by itself" if finished else "kill %d" % done, delay, answered, in_flight,
                              "" if not problems else ": " + "; ".join(problems)))
 
-            lost, kill_failures = kill_runs(args, catalogue, store, args.kills, random_source, report)
+            lost, kills_failed, kill_failures = kill_runs(args, catalogue, store, args.kills, random_source, report)
             failures += kill_failures
             print("kills survived: %d of %d; wins lost per kill: max %d, total %d (acknowledged wins)"
-                  % (args.kills - len(kill_failures), args.kills, max(lost or [0]), sum(lost)))
+                  % (args.kills - kills_failed, args.kills, max(lost or [0]), sum(lost)))
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
