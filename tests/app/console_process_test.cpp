@@ -120,8 +120,9 @@ TEST_F(ConsoleProcessTest, ASecondGameOnTheSameStoreIsRefusedWhileTheFirstRuns) 
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string first = std::string("( '") + EMBLEM_BINARY + "' --console --catalogue '" +
                               catalogue_.file.string() + "' --prefs '" + (temp_.path() / "prefs.sqlite").string() +
-                              "' < '" + pipe.string() + "' > '" + out.string() + "' 2> /dev/null; echo $? > '" +
-                              status.string() + "' ) &";
+                              "' --config '" + testing::WriteOfflineSettings(temp_.path()).string() + "' < '" +
+                              pipe.string() + "' > '" + out.string() + "' 2> /dev/null; echo $? > '" + status.string() +
+                              "' ) &";
     ASSERT_EQ(std::system(first.c_str()), 0);
     const int writer = ::open(pipe.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
