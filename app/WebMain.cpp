@@ -16,6 +16,7 @@
 #include "app/Console.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
+#include "engine/web/captures.h"
 #include "engine/web/console_bridge.h"
 #include "engine/web/late_sounds.h"
 #include "engine/web/page_commands.h"
@@ -202,15 +203,6 @@ bool StartGame(WebGame& web) {
     return true;
 }
 
-void HandCapturesOver() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kCaptureFolder, error)) {
-        if (entry.path().extension() != ".png") continue;
-        web::offer_download(entry.path().string(), entry.path().filename().string());
-        std::filesystem::remove(entry.path(), error);
-    }
-}
-
 void Frame(void* argument) {
     WebGame& web = *static_cast<WebGame*>(argument);
     if (web.stage == WebGame::Stage::LoadingStore) {
@@ -250,7 +242,7 @@ void Frame(void* argument) {
     } else {
         window.draw_frame();
     }
-    HandCapturesOver();
+    engine::web::hand_over_captures(kCaptureFolder, web::offer_download);
     web.music->frame(web.clock.now());
     if (web.sounds) web.sounds->start_arrived();
     web.store.frame(web.clock.now());

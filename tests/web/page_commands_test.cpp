@@ -1,8 +1,10 @@
 // The web page's own console commands without a browser: where an object lies on the page,
 // the HTTP request's answers, the pictures, the music and the store as the page's tests read
-// them, frame figures and full redraws.
+// them, frame figures and full redraws; the screen captures handed to the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "engine/http_fake.h"
+#include "engine/web/captures.h"
 #include "engine/web/page_commands.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 
@@ -149,6 +153,25 @@ TEST_F(PageCommandsTest, BenchRunsFullFramesAndRedrawSwitches) {
     EXPECT_TRUE(commands_.redraw_always()) << "a wrong word changes nothing";
     EXPECT_EQ(Run("redraw off"), Answer{"ok"});
     EXPECT_FALSE(commands_.redraw_always());
+}
+
+TEST(CapturesTest, EachPictureIsHandedOverOnceAndOtherFilesStay) {
+    emblem::testing::TempFolder temp;
+    for (const char* name : {"Screen.png", "Screen 2.png", "notes.txt"}) std::ofstream(temp.path() / name) << "x";
+    std::vector<std::string> offered;
+    const auto offer = [&](const std::string& file, const std::string& name) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << "the file is there while it is handed over";
+        EXPECT_EQ(std::filesystem::path(file).filename(), name);
+        offered.push_back(name);
+    };
+    engine::web::hand_over_captures(temp.path(), offer);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Screen 2.png", "Screen.png"}));
+    engine::web::hand_over_captures(temp.path(), offer);
+    EXPECT_EQ(offered.size(), 2u) << "handed over once";
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "notes.txt"));
+    engine::web::hand_over_captures(temp.path() / "missing", offer);
+    EXPECT_EQ(offered.size(), 2u);
 }
 
 }   // namespace
