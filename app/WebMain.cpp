@@ -19,8 +19,10 @@
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/vibration.h"
 #include "engine/sdl/window.h"
+#include "engine/web/captures.h"
 #include "engine/web/console_bridge.h"
 #include "engine/web/late_sounds.h"
+#include "engine/web/page_commands.h"
 #include "engine/web/page_visibility.h"
 #include "engine/web/picture_loader.h"
 #include "engine/web/store_copies.h"
@@ -39,10 +41,10 @@ constexpr const char* kCaptureFolder = "/captures";
 // The music is left out of the first download (the largest file of the data package; sound
 // cannot start before the player's first touch anyway) and fetched after the first frame.
 constexpr const char* kLateMusic = "sounds/music.ogg";
+// The music file's first bytes: an answer without them is not the music.
+constexpr const char* kMusicSignature = "OggS";
 // The site's online settings, written there by the page when the site has an online.json.
 constexpr const char* kSiteSettings = "/tmp/site-online.json";
-// A fetch of the music that got no answer is tried again after this long.
-constexpr double kMusicRetry = 5;
 // A frame that comes after a stall (a slow device, a debugger) moves time by this much at most.
 constexpr double kLongestFrame = 0.1;
 
@@ -61,6 +63,20 @@ public:
     }
 };
 
+struct WebGame;
+
+// The browser's and the window's side of the page's console commands.
+class PageView final : public engine::web::PageView {
+public:
+    explicit PageView(WebGame& web) : web_(web) {}
+    engine::ui::Node* resolve(std::string_view path) override;
+    engine::web::CanvasFit fit() override;
+    void full_frame() override;
+
+private:
+    WebGame& web_;
+};
+
 struct WebGame {
     enum class Stage { LoadingStore, Playing, Stopped };
     Stage stage = Stage::LoadingStore;
@@ -69,100 +85,51 @@ struct WebGame {
     std::unique_ptr<engine::sdl::Window> window;
     std::unique_ptr<engine::web::PictureLoader> pictures;
     engine::web::LateSounds* sounds = nullptr;   // owned by the engine's audio; null when silent
-    enum class Music { NotAsked, Fetching, Arrived, Failed } music = Music::NotAsked;
-    double music_retry_at = 0;
+    std::unique_ptr<engine::web::LateMusic> music;
     engine::web::StoreCopies store{[](auto done) { web::start_copying_store(std::move(done)); },
                                    [this] { return prefs ? prefs->changes() : 0; }};
     std::unique_ptr<ConsoleSession> console;   // the page's tests and figures ask through it
+    PageView view{*this};
+    std::unique_ptr<engine::web::PageCommands> commands;
     engine::web::ConsoleBridge bridge;
     engine::web::FrameClock clock{kLongestFrame};
     PageControls controls;
     engine::web::PageVisibility visibility{controls, store, clock};
-    bool redraw_always = false;                         // figures: every frame drawn in full
-    std::shared_ptr<engine::http::Transfer> transfer;   // the console's `http` request
 };
 
 WebGame* g_game = nullptr;
 
-// The object at PATH: a console path, or "/A/B" from the scene's root by object names.
-engine::ui::Node* Find(WebGame& web, std::string_view path) {
-    if (path.empty() || path.front() != '/') return web.console->resolve(path);
-    engine::ui::Node* node = &web.game.scene->root();
-    while (node && !path.empty()) {
-        path.remove_prefix(1);
-        const auto slash = path.find('/');
-        node = node->find_child(path.substr(0, slash));
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
-    }
-    return node;
+engine::ui::Node* PageView::resolve(std::string_view path) { return web_.console->resolve(path); }
+
+engine::web::CanvasFit PageView::fit() {
+    const engine::sdl::Viewport& view = web_.window->renderer().viewport();
+    engine::web::CanvasFit fit{.scale = view.scale, .offset_x = view.offset_x, .offset_y = view.offset_y};
+    int pixels_h = 1;
+    double css_h = 1;
+    emscripten_get_canvas_element_size("#canvas", &fit.pixels_width, &pixels_h);
+    emscripten_get_element_css_size("#canvas", &fit.css_width, &css_h);
+    return fit;
 }
 
-// The console of the live game, plus what the page's tests need: where an object is on the
-// page (to touch it for real), how the pictures and the store are doing.
+void PageView::full_frame() {
+    web_.game.engine->run_frame(1.0 / 60);
+    web_.window->renderer().draw(web_.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
+    web_.window->renderer().present();
+}
+
+// The console of the live game, plus the page's own commands for its tests and figures.
 void OpenConsole(WebGame& web) {
     engine::Engine& engine = *web.game.engine;
     web.console = std::make_unique<ConsoleSession>(engine, *web.game.scene, [&web] {
         web.game.engine->run_frame(engine::Engine::kVirtualFrame);
         web.window->draw_frame();
     });
-    web.console->add_command("where", [&web](std::string_view path) -> std::vector<std::string> {
-        engine::ui::Node* node = Find(web, path);
-        if (!node) return {"error: no object " + std::string(path)};
-        // Canvas pixels to the page's CSS pixels, through the drawn frame's fit.
-        const engine::sdl::Viewport& view = web.window->renderer().viewport();
-        int pixels_w = 1, pixels_h = 1;
-        double css_w = 1, css_h = 1;
-        emscripten_get_canvas_element_size("#canvas", &pixels_w, &pixels_h);
-        emscripten_get_element_css_size("#canvas", &css_w, &css_h);
-        const double ratio = css_w / std::max(1, pixels_w);
-        const engine::ui::Rect& r = node->placed;
-        const double x = (view.offset_x + (r.x + r.width / 2) * view.scale) * ratio;
-        const double y = (view.offset_y + (r.y + r.height / 2) * view.scale) * ratio;
-        return {std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y))};
+    web.commands = std::make_unique<engine::web::PageCommands>(
+        engine, web.game.scene->root(), web.view,
+        engine::web::PageCommands::Parts{*web.pictures, *web.music, web.sounds, web.store});
+    web.commands->add_to([&web](std::string name, engine::web::PageCommands::Handler handler) {
+        web.console->add_command(std::move(name), std::move(handler));
     });
-    web.console->add_command("pictures", [&web](std::string_view) -> std::vector<std::string> {
-        return {"arrived " + std::to_string(web.pictures->arrived()) + " fetching " +
-                std::to_string(web.pictures->in_flight())};
-    });
-    // N frames of the game at 60 per second, each drawn in full: the milliseconds they took.
-    web.console->add_command("bench", [&web](std::string_view count) -> std::vector<std::string> {
-        int frames = 0;
-        for (char c : count) frames = c >= '0' && c <= '9' && frames < 100000 ? frames * 10 + (c - '0') : frames;
-        if (frames <= 0) return {"error: bench needs a number of frames"};
-        const auto start = Clock::now();
-        for (int i = 0; i < frames; ++i) {
-            web.game.engine->run_frame(1.0 / 60);
-            web.window->renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
-            web.window->renderer().present();
-        }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return {std::to_string(ms / frames)};
-    });
-    web.console->add_command("redraw", [&web](std::string_view mode) -> std::vector<std::string> {
-        if (mode != "on" && mode != "off") return {"error: redraw on or redraw off"};
-        web.redraw_always = mode == "on";
-        return {"ok"};
-    });
-    // `http URL` starts a request through the engine's HTTP service; `http` tells how it went.
-    web.console->add_command("http", [&web](std::string_view url) -> std::vector<std::string> {
-        if (!url.empty()) {
-            web.transfer = web.game.engine->http().start({.url = std::string(url)});
-            return {"ok"};
-        }
-        if (!web.transfer) return {"error: no request"};
-        if (!web.transfer->done()) return {"waiting"};
-        static constexpr const char* kOutcomes[] = {"waiting", "success", "connection-error", "protocol-error",
-                                                    "data-error"};
-        return {std::string(kOutcomes[static_cast<int>(web.transfer->outcome())]) + " " +
-                std::to_string(web.transfer->status()) + " " + std::to_string(web.transfer->text().size())};
-    });
-    web.console->add_command("music", [&web](std::string_view) -> std::vector<std::string> {
-        static constexpr const char* kStates[] = {"not-asked", "fetching", "arrived", "failed"};
-        return {std::string(kStates[static_cast<int>(web.music)]) + " waiting " +
-                std::to_string(web.sounds ? web.sounds->waiting() : 0)};
-    });
-    web.console->add_command("store",
-                             [&web](std::string_view) -> std::vector<std::string> { return {web.store.describe()}; });
     web.bridge.attach([&web](std::string_view line) { return web.console->execute(line); });
 }
 
@@ -230,6 +197,9 @@ bool StartGame(WebGame& web) {
     web.pictures = std::make_unique<engine::web::PictureLoader>(
         engine, std::filesystem::path(kGameFolder) / "catalogue" / "pictures", "content/pictures/",
         [](const std::string& url, auto done) { web::fetch_bytes(url, std::move(done)); });
+    web.music = std::make_unique<engine::web::LateMusic>(
+        engine.log(), kGameFolder, kLateMusic, kMusicSignature,
+        [](const std::string& url, auto done) { web::fetch_bytes(url, std::move(done)); });
 
     // The browser lets sound play once the player first touches the page.
     if (auto output = engine::sdl::try_open_mixer_output()) {
@@ -244,41 +214,6 @@ bool StartGame(WebGame& web) {
     // A new store (and the device identifier beside it) goes to IndexedDB at once.
     web.store.copy_now();
     return true;
-}
-
-// Fetches the music into the game's folder, where the audio looks for it.
-void FetchMusic(WebGame& web) {
-    web.music = WebGame::Music::Fetching;
-    web::fetch_bytes(kLateMusic, [&web](engine::web::Fetched fetched) {
-        if (fetched.status == 0) {
-            web.music = WebGame::Music::NotAsked;
-            web.music_retry_at = web.clock.now() + kMusicRetry;
-            return;
-        }
-        const std::filesystem::path file = std::filesystem::path(kGameFolder) / kLateMusic;
-        const std::filesystem::path partial = file.string() + ".partial";
-        std::error_code error;
-        if (fetched.status < 200 || fetched.status >= 300 || fetched.bytes.rfind("OggS", 0) != 0) {
-            web.game.engine->log().warning(std::string("the music (") + kLateMusic + ") did not come: HTTP " +
-                                           std::to_string(fetched.status));
-            web.music = WebGame::Music::Failed;
-            return;
-        }
-        // Written beside it, then renamed: the audio never opens half a file.
-        std::ofstream(partial, std::ios::binary)
-            .write(fetched.bytes.data(), static_cast<std::streamsize>(fetched.bytes.size()));
-        std::filesystem::rename(partial, file, error);
-        web.music = error ? WebGame::Music::Failed : WebGame::Music::Arrived;
-    });
-}
-
-void HandCapturesOver() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kCaptureFolder, error)) {
-        if (entry.path().extension() != ".png") continue;
-        web::offer_download(entry.path().string(), entry.path().filename().string());
-        std::filesystem::remove(entry.path(), error);
-    }
 }
 
 void Frame(void* argument) {
@@ -314,14 +249,14 @@ void Frame(void* argument) {
     // same sprite names, now with their real pictures): such a frame is drawn in full.
     const std::size_t arrived = web.pictures->arrived();
     web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock.now());
-    if (web.redraw_always || web.pictures->arrived() != arrived) {
+    if (web.commands->redraw_always() || web.pictures->arrived() != arrived) {
         window.renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
         window.renderer().present();
     } else {
         window.draw_frame();
     }
-    HandCapturesOver();
-    if (web.music == WebGame::Music::NotAsked && web.clock.now() >= web.music_retry_at) FetchMusic(web);
+    engine::web::hand_over_captures(kCaptureFolder, web::offer_download);
+    web.music->frame(web.clock.now());
     if (web.sounds) web.sounds->start_arrived();
     web.store.frame(web.clock.now());
 }

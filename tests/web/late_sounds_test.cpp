@@ -1,7 +1,10 @@
-// The music arrives after the game starts: its looping clip waits for the file, then plays.
+// The music arrives after the game starts: its looping clip waits for the file, then plays;
+// the fetch that brings it is tried again when no answer came, and a bad answer is never kept.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,113 @@ TEST_F(LateSoundsTest, AStopOrAnotherLoopReplacesWhatWaited) {
     Arrive(other);
     sounds_.start_arrived();
     EXPECT_EQ(events_, (std::vector<std::string>{"music loop music"}));
+}
+
+class LateMusicTest : public ::testing::Test {
+protected:
+    LateMusicTest() { std::filesystem::create_directories(temp_.path() / "sounds"); }
+
+    std::unique_ptr<engine::web::LateMusic> Music() {
+        return std::make_unique<engine::web::LateMusic>(
+            log_, temp_.path(), "sounds/music.wav", "RIFF",
+            [this](const std::string& url, std::function<void(engine::web::Fetched)> done) {
+                urls_.push_back(url);
+                answers_.push_back(std::move(done));
+            },
+            5.0);
+    }
+    void Answer(int status, std::string bytes) {
+        auto done = std::move(answers_.back());
+        answers_.pop_back();
+        done({status, std::move(bytes)});
+    }
+    std::string Warnings() {
+        std::string text;
+        for (const auto& line : log_.take_unread()) {
+            if (line.level == engine::LogLevel::Warning) text += line.text + "\n";
+        }
+        return text;
+    }
+    std::filesystem::path File() const { return temp_.path() / "sounds" / "music.wav"; }
+
+    emblem::testing::TempFolder temp_;
+    engine::Log log_;
+    std::vector<std::string> urls_;
+    std::vector<std::function<void(engine::web::Fetched)>> answers_;
+};
+
+TEST_F(LateMusicTest, NoAnswerIsAskedAgainLaterAndTheMusicArrivesWhole) {
+    auto music = Music();
+    EXPECT_EQ(music->describe(0), "not-asked waiting 0");
+    music->frame(0);
+    music->frame(1);
+    EXPECT_EQ(urls_, (std::vector<std::string>{"sounds/music.wav"})) << "one fetch at a time";
+    EXPECT_EQ(music->describe(1), "fetching waiting 1");
+
+    Answer(0, "");   // no answer, after the frame at 1 s
+    EXPECT_EQ(music->describe(1), "not-asked waiting 1");
+    music->frame(5.9);
+    EXPECT_EQ(urls_.size(), 1u);
+    music->frame(6);
+    ASSERT_EQ(urls_.size(), 2u) << "asked again 5 s later";
+
+    Answer(200, "RIFF and the rest");
+    EXPECT_EQ(music->state(), engine::web::LateMusic::State::Arrived);
+    std::ostringstream bytes;
+    bytes << std::ifstream(File(), std::ios::binary).rdbuf();
+    EXPECT_EQ(bytes.str(), "RIFF and the rest");
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".partial"));
+    music->frame(100);
+    EXPECT_EQ(urls_.size(), 2u);
+    EXPECT_EQ(Warnings(), "");
+}
+
+TEST_F(LateMusicTest, ABadAnswerIsNeverKept) {
+    struct Case {
+        int status;
+        std::string bytes;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {404, "RIFF", "the music (sounds/music.wav) did not come: HTTP 404\n"},
+        {200, "<html>not found</html>", "the music (sounds/music.wav) did not come: HTTP 200\n"},
+        {302, "", "the music (sounds/music.wav) did not come: HTTP 302\n"},
+    };
+    for (const Case& c : cases) {
+        auto music = Music();
+        music->frame(0);
+        Answer(c.status, c.bytes);
+        EXPECT_EQ(music->describe(0), "failed waiting 0") << c.status;
+        EXPECT_EQ(Warnings(), c.warning);
+        music->frame(100);
+        EXPECT_TRUE(answers_.empty()) << "a failed fetch is not tried again";
+        EXPECT_FALSE(std::filesystem::exists(File()));
+    }
+}
+
+TEST_F(LateMusicTest, AFileThatCannotBeWrittenFailsAndLeavesNothingBehind) {
+    // The place taken by a folder: written beside it, then the rename fails.
+    std::filesystem::create_directories(File());
+    auto music = Music();
+    music->frame(0);
+    Answer(200, "RIFF");
+    EXPECT_EQ(music->state(), engine::web::LateMusic::State::Failed);
+    EXPECT_NE(Warnings().find("could not be written"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".partial"));
+
+    // No folder to write in.
+    std::filesystem::remove_all(temp_.path() / "sounds");
+    music = Music();
+    music->frame(0);
+    Answer(200, "RIFF");
+    EXPECT_EQ(music->state(), engine::web::LateMusic::State::Failed);
+    EXPECT_NE(Warnings().find("could not be written"), std::string::npos);
+}
+
+TEST_F(LateMusicTest, AnAnswerAfterTheGameIsGoneIsDropped) {
+    Music()->frame(0);
+    Answer(200, "RIFF");
+    EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
 }   // namespace
