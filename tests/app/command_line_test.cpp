@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Paths.h"
+#include "app/WindowState.h"
 #include "tests/support/Fixture.h"
 
 namespace emblem {
@@ -80,6 +81,57 @@ TEST(GameCommandLineTest, HelpVersionAndUsageErrorsNeedNoDataFolder) {
         EXPECT_NE(run.out.find(c.out), std::string::npos) << c.arguments << "\n" << run.out;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
     }
+}
+
+}   // namespace
+}   // namespace emblem
+
+namespace emblem {
+namespace {
+
+TEST(WindowStateTest, KeptBetweenLaunchesAndABadFileIsNamed) {
+    testing::TempFolder temp;
+    const auto file = temp.path() / "state" / "emblem" / "window.json";
+    auto none = LoadWindowState(file);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none.value());
+    ASSERT_TRUE(SaveWindowState(file, {720, 1280, true}));
+    auto kept = LoadWindowState(file);
+    ASSERT_TRUE(kept && kept.value());
+    EXPECT_EQ(kept.value()->width, 720);
+    EXPECT_EQ(kept.value()->height, 1280);
+    EXPECT_TRUE(kept.value()->fullscreen);
+
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{not json", "not a JSON object"},
+        {"[1, 2]", "not a JSON object"},
+        {R"({"height": 900})", "\"width\""},
+        {R"({"width": 10, "height": 900})", "\"width\" must be a whole number from 120"},
+        {R"({"width": 600, "height": 1e9})", "\"height\""},
+        {R"({"width": 600, "height": 900, "fullscreen": 1})", "\"fullscreen\" must be true or false"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file) << c.text;
+        auto loaded = LoadWindowState(file);
+        ASSERT_FALSE(loaded) << c.text;
+        EXPECT_NE(loaded.error().find(file.string()), std::string::npos) << loaded.error();
+        EXPECT_NE(loaded.error().find(c.error), std::string::npos) << loaded.error();
+    }
+}
+
+TEST(WindowStateTest, LivesUnderTheStateFolder) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string saved = state ? state : "";
+    ::setenv("XDG_STATE_HOME", "/somewhere/state", 1);
+    EXPECT_EQ(WindowStateFile(), std::filesystem::path("/somewhere/state/emblem/window.json"));
+    ::unsetenv("XDG_STATE_HOME");
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        EXPECT_EQ(WindowStateFile(), std::filesystem::path(home) / ".local/state/emblem/window.json");
+    }
+    if (!saved.empty()) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
 }
 
 }   // namespace
