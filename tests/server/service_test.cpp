@@ -4,8 +4,12 @@
 #include <csignal>
 #include <fstream>
 #include <sqlite3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,51 @@ TEST_F(ServiceTest, SighupReadsTheSettingsAgainAndKeepsServing) {
         << server->log();
     EXPECT_EQ(call(client, "GET", "/v1/admin/title-data", {}, "second-key-0123456789abcdef").status, 200);
     EXPECT_EQ(server->terminate(), 0);
+}
+
+// The service manager's end of sd_notify: a datagram socket the server is told of.
+class NotifySocket {
+public:
+    explicit NotifySocket(const std::filesystem::path& path) : path_(path) {
+        descriptor_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        bound_ = ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket() { ::close(descriptor_); }
+    bool bound() const { return bound_; }
+    // The next message, or "" after 30 s.
+    std::string next() {
+        pollfd entry{descriptor_, POLLIN, 0};
+        if (::poll(&entry, 1, 30000) <= 0) return "";
+        char buffer[4096];
+        const auto count = ::recv(descriptor_, buffer, sizeof buffer, 0);
+        return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : "";
+    }
+
+private:
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+    bool bound_ = false;
+};
+
+TEST_F(ServiceTest, TellsTheServiceManagerWhenReadyReloadingAndStopping) {
+    NotifySocket manager(temp_.path() / "notify");
+    ASSERT_TRUE(manager.bound());
+    ::setenv("NOTIFY_SOCKET", (temp_.path() / "notify").c_str(), 1);
+    auto server = start({});
+    ::unsetenv("NOTIFY_SOCKET");
+    const std::string ready = manager.next();
+    EXPECT_EQ(ready.rfind("READY=1\nSTATUS=listening on 127.0.0.1:", 0), 0u) << ready;
+    // Ready means listening: a call made now is answered.
+    auto client = server->client();
+    EXPECT_EQ(call(client, "GET", "/healthz").status, 200);
+    server->send_signal(SIGHUP);
+    EXPECT_EQ(manager.next(), "RELOADING=1");
+    EXPECT_EQ(manager.next(), "READY=1");
+    EXPECT_EQ(server->terminate(), 0);
+    EXPECT_EQ(manager.next(), "STOPPING=1");
 }
 
 TEST_F(ServiceTest, MetricsAnswerThisMachineOrTheAdminKey) {
