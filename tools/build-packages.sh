@@ -17,8 +17,12 @@ export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=4}
 
 # The package is built from a copy of the tree as git knows it, plus the prebuilt catalogue,
 # so that nothing of a local build folder slips in and the checkout stays clean.
-work=$(mktemp -d)
+# One fixed folder, so that a compiler cache (CCACHE_DIR set) finds the same paths next time.
+work="${TMPDIR:-/tmp}/emblem-package-build.$(id -u)"
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
+[ -z "${CCACHE_DIR:-}" ] || export CCACHE_BASEDIR="$work"
 version=$(dpkg-parsechangelog -S Version)
 tree="$work/emblem-$version"
 mkdir -p "$tree"
