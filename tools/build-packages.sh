@@ -73,6 +73,11 @@ for program in usr/games/emblem usr/bin/emblem-server usr/bin/emblem-admin; do
 done
 ls "$out"/emblem-dbgsym_*.deb "$out"/emblem-server-dbgsym_*.deb >/dev/null || fail "no -dbgsym packages"
 dpkg-deb -f "$out"/emblem_*.deb Depends | grep -q libsdl2-mixer || fail "emblem does not depend on SDL_mixer"
+dpkg-deb -c "$out"/emblem-server_*.deb | grep -q "usr/lib/sysusers.d/emblem-server.conf" || fail "no system user"
+# The font links point at Debian's fonts-quicksand, on this machine (tools/packages/base.txt).
+for font in "$root"/usr/share/games/emblem/fonts/*.ttf; do
+  [ -L "$font" ] && cp --remove-destination "$(readlink -f "/${font#"$root"/}")" "$font"
+done
 
 echo "== the installed programs"
 # The game is installed for /usr/games and /usr/share/games/emblem; unpacked elsewhere it finds
