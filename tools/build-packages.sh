@@ -68,15 +68,18 @@ sed -e "s|/usr/bin/emblem-server|$root/usr/bin/emblem-server|" \
   "$root/lib/systemd/system/emblem-server.service" > "$work/emblem-server.service"
 systemd-analyze verify --man=no "$work/emblem-server.service" || fail "systemd-analyze verify"
 for program in usr/games/emblem usr/bin/emblem-server usr/bin/emblem-admin; do
-  file -L "$root/$program" | grep -q "stripped" && ! file -L "$root/$program" | grep -q "not stripped" ||
-    fail "$program is not stripped"
+  file -L "$root/$program" > "$work/file.txt"
+  grep -q ", stripped" "$work/file.txt" || fail "$program is not stripped: $(cat "$work/file.txt")"
 done
 ls "$out"/emblem-dbgsym_*.deb "$out"/emblem-server-dbgsym_*.deb >/dev/null || fail "no -dbgsym packages"
-dpkg-deb -f "$out"/emblem_*.deb Depends | grep -q libsdl2-mixer || fail "emblem does not depend on SDL_mixer"
-dpkg-deb -c "$out"/emblem-server_*.deb | grep -q "usr/lib/sysusers.d/emblem-server.conf" || fail "no system user"
-# The font links point at Debian's fonts-quicksand, on this machine (tools/packages/base.txt).
+dpkg-deb -f "$out"/emblem_*.deb Depends > "$work/depends.txt"
+grep -q libsdl2-mixer "$work/depends.txt" || fail "emblem does not depend on SDL_mixer"
+grep -q "usr/lib/sysusers.d/emblem-server.conf" "$out/files.txt" || fail "no system user"
+# The font links point at Debian's fonts-quicksand, which is on this machine
+# (tools/packages/base.txt) but not in the throwaway root: the root gets copies.
 for font in "$root"/usr/share/games/emblem/fonts/*.ttf; do
-  [ -L "$font" ] && cp --remove-destination "$(readlink -f "/${font#"$root"/}")" "$font"
+  [ -L "$font" ] || fail "$(basename "$font") is not a link to fonts-quicksand"
+  cp --remove-destination "/usr/share/fonts/truetype/quicksand/$(basename "$font")" "$font"
 done
 
 echo "== the installed programs"
