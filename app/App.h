@@ -23,6 +23,7 @@ struct AppOptions {
     std::filesystem::path user_folder;             // the game's own data folder (store, captures)
     std::optional<std::filesystem::path> script;   // --script FILE
     int window_width = 540, window_height = 960;   // --size WxH
+    bool window_size_chosen = false;               // --size given: the remembered size is not used
     std::string renderer = "auto";                 // --renderer auto|gpu|software
     /// Whether every catalogue picture is read and checked at start (the console does; the
     /// window checks each picture when it first draws it, and draws a placeholder for a bad one).

@@ -21,16 +21,28 @@ bool HoldsData(const std::filesystem::path& folder) {
 
 }   // namespace
 
-std::optional<std::filesystem::path> FindDataFolder(const char* argv0) {
-    if (const char* chosen = std::getenv("EMBLEM_DATA_DIR"); chosen && *chosen) {
-        if (HoldsData(chosen)) return std::filesystem::path(chosen);
-        return std::nullopt;
-    }
-    const std::filesystem::path program = ProgramFolder(argv0);
-    for (const auto& candidate : {program / "share" / "emblem", program.parent_path() / "share" / "emblem"}) {
+std::vector<std::filesystem::path> DataFolderCandidates(const DataFolderPlaces& places) {
+    std::vector<std::filesystem::path> candidates{places.program_folder / "share" / "emblem",
+                                                  places.program_folder.parent_path() / "share" / "emblem"};
+    if (!places.installed.empty()) candidates.push_back(places.installed);
+    if (!places.chosen.empty()) candidates.push_back(places.chosen);
+    return candidates;
+}
+
+std::optional<std::filesystem::path> FindDataFolder(const DataFolderPlaces& places) {
+    for (const auto& candidate : DataFolderCandidates(places))
         if (HoldsData(candidate)) return candidate;
-    }
     return std::nullopt;
+}
+
+DataFolderPlaces ThisProgramPlaces(const char* argv0) {
+    DataFolderPlaces places;
+    places.program_folder = ProgramFolder(argv0);
+#ifdef EMBLEM_INSTALLED_DATA_DIR
+    places.installed = EMBLEM_INSTALLED_DATA_DIR;
+#endif
+    if (const char* chosen = std::getenv("EMBLEM_DATA_DIR"); chosen && *chosen) places.chosen = chosen;
+    return places;
 }
 
 }   // namespace emblem

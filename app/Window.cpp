@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/Console.h"
+#include "app/WindowState.h"
 #include "engine/pictures_folder.h"
 #include "engine/sdl/mixer_output.h"
 #include "engine/sdl/window.h"
@@ -149,6 +150,21 @@ int RunWindow(const AppOptions& given) {
     window_options.on_first_frame_shown = [&sound] { sound.start(); };
     window_options.on_typed = [&keyboard](std::string_view typed) { keyboard.type(typed); };
     window_options.on_backspace = [&keyboard] { keyboard.take_back(); };
+    // The player's window opens as it was left, unless --size says otherwise; scripts and
+    // their captures always get the size they ask for.
+    const std::filesystem::path state_file = options.script ? std::filesystem::path() : WindowStateFile();
+    if (!state_file.empty()) {
+        auto kept = LoadWindowState(state_file);
+        if (!kept) {
+            std::cerr << "emblem: ignoring the window's last size: " << kept.error() << "\n";
+        } else if (kept.value()) {
+            if (!options.window_size_chosen) {
+                window_options.width = kept.value()->width;
+                window_options.height = kept.value()->height;
+            }
+            window_options.fullscreen = kept.value()->fullscreen;
+        }
+    }
     auto window = engine::sdl::Window::try_open(*game.engine, game.scene->root(), window_options);
     if (!window) {
         std::cerr << "emblem: " << window.error() << "\n";
@@ -159,6 +175,12 @@ int RunWindow(const AppOptions& given) {
 
     game.engine->start();
     const int status = options.script ? RunScript(script, game, *window.value()) : (window.value()->run(), 0);
+    if (!state_file.empty()) {
+        const WindowState left{window.value()->windowed_width(), window.value()->windowed_height(),
+                               window.value()->fullscreen()};
+        if (const engine::Status kept = SaveWindowState(state_file, left); !kept)
+            std::cerr << "emblem: the window's size is not kept: " << kept.error() << "\n";
+    }
 
     const engine::Status saved = game.engine->shutdown();
     const int exit_status = saved ? status : 1;

@@ -8,24 +8,10 @@
 
 #include "app/App.h"
 #include "app/Paths.h"
+#include "engine/command_line.h"
 #include "engine/prefs.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: emblem [--console | --script FILE] [--catalogue FILE] [--prefs FILE]\n"
-    "              [--language FILE] [--config FILE] [--size WIDTHxHEIGHT]\n"
-    "              [--renderer auto|gpu|software]\n"
-    "  (no mode)        play in a window\n"
-    "  --console        headless: read commands on standard input (docs/console.md)\n"
-    "  --script FILE    run console commands against the live window, then close it\n"
-    "  --catalogue FILE the logo catalogue (docs/catalogue.md); default: the built-in one\n"
-    "  --prefs FILE     the saved-preferences store; created when absent\n"
-    "  --language FILE  the XML language file; default: the game's own\n"
-    "  --config FILE    settings of the online services\n"
-    "  --size WxH       the window's size in pixels (default 540x960)\n"
-    "  --renderer KIND  draw with the GPU or in software (default auto: by what the\n"
-    "                   machine has; the EMBLEM_RENDERER variable does the same)\n";
 
 bool ParseSize(std::string_view text, int& width, int& height) {
     auto x = text.find('x');
@@ -38,64 +24,61 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 }   // namespace
 
 int main(int argc, char** argv) {
-    const auto data = emblem::FindDataFolder(argc > 0 ? argv[0] : nullptr);
+    emblem::AppOptions options;
+    bool console = false;
+    std::filesystem::path catalogue, language, script;
+    std::string size, renderer = "auto";
+
+    CLI::App app(
+        "Emblem, a logo quiz: spell the brand behind each logo.\n"
+        "With no mode the game plays in a window.");
+    engine::command_line::Prepare(app, "emblem", EMBLEM_VERSION);
+    app.add_flag("--console", console, "Headless: read commands on standard input (docs/console.md)");
+    app.add_option("--script", script, "Run console commands against the live window, then close it")
+        ->type_name("FILE");
+    app.add_option("--catalogue", catalogue, "The logo catalogue (docs/catalogue.md); default: the built-in one")
+        ->type_name("FILE");
+    app.add_option("--prefs", options.prefs, "The saved-preferences store; created when absent")->type_name("FILE");
+    app.add_option("--language", language, "The XML language file; default: the game's own")->type_name("FILE");
+    app.add_option("--config", options.config, "Settings of the online services")->type_name("FILE");
+    app.add_option("--size", size, "The window's size in pixels (default: the last one, else 540x960)")
+        ->type_name("WxH")
+        ->check([](const std::string& text) {
+            int width = 0, height = 0;
+            return ParseSize(text, width, height) ? std::string() : "wants WIDTHxHEIGHT, e.g. 540x960";
+        });
+    app.add_option("--renderer", renderer,
+                   "Draw with the GPU or in software (default auto: by what the machine has; the "
+                   "EMBLEM_RENDERER variable does the same)")
+        ->type_name("KIND")
+        ->check([](const std::string& kind) {
+            return kind == "auto" || kind == "gpu" || kind == "software" ? std::string()
+                                                                         : "wants auto, gpu or software";
+        });
+    if (auto done = engine::command_line::Parse(app, argc, argv, std::cout, std::cerr)) return *done;
+    if (console && !script.empty()) {
+        std::cerr << "emblem: --console and --script cannot be used together\n";
+        return engine::command_line::kUsageError;
+    }
+
+    const auto places = emblem::ThisProgramPlaces(argc > 0 ? argv[0] : nullptr);
+    const auto data = emblem::FindDataFolder(places);
     if (!data) {
-        std::cerr << "emblem: cannot find the game's data folder (share/emblem beside the program or in its "
-                     "parent folder); set EMBLEM_DATA_DIR to it\n";
+        std::cerr << "emblem: cannot find the game's data folder; looked in";
+        for (const auto& candidate : emblem::DataFolderCandidates(places)) std::cerr << " " << candidate.string();
+        std::cerr << (places.chosen.empty() ? "; set EMBLEM_DATA_DIR to it\n" : "\n");
         return 2;
     }
-    emblem::AppOptions options;
-    options.catalogue = *data / "catalogue" / "catalogue.json";
-    options.language_file = *data / "languages.xml";
+    options.catalogue = catalogue.empty() ? *data / "catalogue" / "catalogue.json" : catalogue;
+    options.language_file = language.empty() ? *data / "languages.xml" : language;
     options.data_folder = *data;
     options.generated_folder = *data;
     options.user_folder = engine::default_data_folder();
-
-    bool console = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::filesystem::path& into) {
-            if (i + 1 >= argc) {
-                std::cerr << "emblem: " << arg << " needs a value\n" << kUsage;
-                std::exit(2);
-            }
-            into = argv[++i];
-        };
-        if (arg == "--console") console = true;
-        else if (arg == "--catalogue") value(options.catalogue);
-        else if (arg == "--prefs") value(options.prefs);
-        else if (arg == "--language") value(options.language_file);
-        else if (arg == "--config") value(options.config);
-        else if (arg == "--script") {
-            std::filesystem::path script;
-            value(script);
-            options.script = script;
-        } else if (arg == "--size") {
-            std::filesystem::path size;
-            value(size);
-            if (!ParseSize(size.string(), options.window_width, options.window_height)) {
-                std::cerr << "emblem: --size wants WIDTHxHEIGHT, e.g. 540x960\n";
-                return 2;
-            }
-        } else if (arg == "--renderer") {
-            std::filesystem::path kind;
-            value(kind);
-            options.renderer = kind.string();
-            if (options.renderer != "auto" && options.renderer != "gpu" && options.renderer != "software") {
-                std::cerr << "emblem: --renderer wants auto, gpu or software\n";
-                return 2;
-            }
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            std::cerr << "emblem: unknown option " << arg << "\n" << kUsage;
-            return 2;
-        }
+    if (!script.empty()) options.script = script;
+    if (!size.empty()) {
+        ParseSize(size, options.window_width, options.window_height);
+        options.window_size_chosen = true;
     }
-    if (console && options.script) {
-        std::cerr << "emblem: --console and --script cannot be used together\n";
-        return 2;
-    }
+    options.renderer = renderer;
     return console ? emblem::RunConsole(options) : emblem::RunWindow(options);
 }

@@ -8,32 +8,12 @@
 
 #include <boost/json.hpp>
 
+#include "admin_http.h"
 #include "catalogue_paths.h"
-#include "http_client.h"
+#include "engine/command_line.h"
 
 namespace emblem::server {
 namespace json = boost::json;
-
-std::string admin_usage() {
-    return "usage: emblem-admin [--server URL] [--admin-key-file FILE] COMMAND ...\n"
-           "  The server: --server, else $EMBLEM_SERVER_URL, else http://127.0.0.1:8750.\n"
-           "  The admin key: --admin-key-file FILE, else $EMBLEM_ADMIN_KEY (never on the command line).\n"
-           "commands:\n"
-           "  notice set --text TEXT [--colour 0|1|2] [--button-text TEXT --button-link URL] [--image URL]\n"
-           "  notice clear\n"
-           "  notice show\n"
-           "  title-data get\n"
-           "  title-data put FILE             replaces the title data with a JSON object of texts\n"
-           "  seed-counters --catalogue FILE [--value V]\n"
-           "  counter get PATH\n"
-           "  counter set PATH VALUE\n"
-           "  board create                    prints the new board's public and private codes\n"
-           "  ads add --unit U --format banner|interstitial|rewarded --image-url URL --click-url URL\n"
-           "          [--seconds N] [--keyword K] [--language fr|en|es|de|it|pt]\n"
-           "  ads list | ads report           every ad with its impressions, clicks and rewards\n"
-           "  ads remove AD_ID\n"
-           "  stat NAME                       players, sum and largest value of a statistic\n";
-}
 
 namespace {
 
@@ -46,7 +26,7 @@ struct Usage {
 
 class Admin {
 public:
-    Admin(HttpClient client, std::string key, std::ostream& out, std::ostream& err)
+    Admin(AdminHttp client, std::string key, std::ostream& out, std::ostream& err)
         : client_(std::move(client)), key_(std::move(key)), out_(out), err_(err) {}
 
     // Sends one admin request; prints the failure and returns nullopt unless 2xx.
@@ -81,6 +61,27 @@ public:
         return parsed;
     }
 
+    /// POSTs and takes the answer's bytes; nullopt (and the failure printed) unless 2xx.
+    std::optional<std::string> download(const std::string& target) {
+        auto answer =
+            client_.request("POST", target, {}, {{"Authorization", "Bearer " + key_}}, std::chrono::seconds(600));
+        if (!answer) {
+            err_ << "emblem-admin: " << answer.error() << "\n";
+            return std::nullopt;
+        }
+        if (answer.value().status < 200 || answer.value().status > 299) {
+            boost::system::error_code error;
+            const json::value parsed = json::parse(answer.value().body, error);
+            const json::object* object = !error && parsed.is_object() ? &parsed.get_object() : nullptr;
+            err_ << "emblem-admin: " << answer.value().status << " "
+                 << (object && object->contains("message") ? json::value_to<std::string>(object->at("message"))
+                                                           : answer.value().body)
+                 << "\n";
+            return std::nullopt;
+        }
+        return std::move(answer.value().body);
+    }
+
     std::optional<json::object> title_data() {
         auto answer = call("GET", "/v1/admin/title-data");
         if (!answer) return std::nullopt;
@@ -101,26 +102,11 @@ public:
     std::ostream& err() { return err_; }
 
 private:
-    HttpClient client_;
+    AdminHttp client_;
     std::string key_;
     std::ostream& out_;
     std::ostream& err_;
 };
-
-// Options of a command: "--name value" pairs after the command words.
-std::map<std::string, std::string> options_of(const std::vector<std::string>& words, std::size_t from,
-                                              std::initializer_list<const char*> allowed) {
-    std::map<std::string, std::string> options;
-    for (std::size_t i = from; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        bool known = false;
-        for (const char* name : allowed) known = known || word == name;
-        if (!known) throw Usage{"unknown option " + word};
-        if (i + 1 >= words.size()) throw Usage{word + " needs a value"};
-        options[word] = words[++i];
-    }
-    return options;
-}
 
 std::string read_file(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -136,63 +122,64 @@ std::string text_of(const json::value& value) {
     return json::serialize(value);
 }
 
-int notice(Admin& admin, const std::vector<std::string>& words) {
-    if (words.size() < 2) throw Usage{"notice set|clear|show"};
+// What the command line asked for, filled by the parser.
+struct Words {
+    std::string text, colour = "0", button_text, button_link, image;
+    std::string file, catalogue, path, ad_id, name;
+    std::int64_t value = 0;
+    std::string unit, format, image_url, click_url, keyword, language;
+    std::int64_t seconds = 0;
+};
+
+int notice_show(Admin& admin) {
     auto data = admin.title_data();
     if (!data) return 1;
-    if (words[1] == "show") {
-        for (const char* key : kNoticeKeys)
-            admin.out() << key << ": " << (data->contains(key) ? text_of(data->at(key)) : "(absent)") << "\n";
-        return 0;
-    }
-    if (words[1] == "clear") {
-        for (const char* key : kNoticeKeys) data->erase(key);
-        if (!admin.put_title_data(*data)) return 1;
-        admin.out() << "notice cleared\n";
-        return 0;
-    }
-    if (words[1] != "set") throw Usage{"notice set|clear|show"};
-    auto options = options_of(words, 2, {"--text", "--colour", "--button-text", "--button-link", "--image"});
-    if (!options.count("--text") || options["--text"].empty()) throw Usage{"notice set needs --text"};
-    const std::string colour = options.count("--colour") ? options["--colour"] : "0";
-    if (colour != "0" && colour != "1" && colour != "2") throw Usage{"--colour is 0 (black), 1 (brown) or 2 (red)"};
-    const bool button = options.count("--button-link") > 0;
-    if (button != (options.count("--button-text") > 0)) throw Usage{"--button-text and --button-link go together"};
-    (*data)["Notif2Text"] = options["--text"];
+    for (const char* key : kNoticeKeys)
+        admin.out() << key << ": " << (data->contains(key) ? text_of(data->at(key)) : "(absent)") << "\n";
+    return 0;
+}
+
+int notice_clear(Admin& admin) {
+    auto data = admin.title_data();
+    if (!data) return 1;
+    for (const char* key : kNoticeKeys) data->erase(key);
+    if (!admin.put_title_data(*data)) return 1;
+    admin.out() << "notice cleared\n";
+    return 0;
+}
+
+int notice_set(Admin& admin, const Words& words, bool button) {
+    auto data = admin.title_data();
+    if (!data) return 1;
+    (*data)["Notif2Text"] = words.text;
     (*data)["Notif2IsAfficheButton"] = button ? "1" : "0";
-    (*data)["Notif2CouleurText"] = colour;
-    (*data)["Notif2LienButton"] = button ? options["--button-link"] : "";
-    (*data)["Notif2ButtonText"] = button ? options["--button-text"] : "";
-    (*data)["Notif2LienImage"] = options.count("--image") ? options["--image"] : "";
+    (*data)["Notif2CouleurText"] = words.colour;
+    (*data)["Notif2LienButton"] = button ? words.button_link : "";
+    (*data)["Notif2ButtonText"] = button ? words.button_text : "";
+    (*data)["Notif2LienImage"] = words.image;
     if (!admin.put_title_data(*data)) return 1;
     admin.out() << "notice set\n";
     return 0;
 }
 
-int title_data(Admin& admin, const std::vector<std::string>& words) {
-    if (words.size() == 2 && words[1] == "get") {
-        auto data = admin.title_data();
-        if (!data) return 1;
-        for (const auto& member : *data) admin.out() << member.key() << ": " << text_of(member.value()) << "\n";
-        return 0;
-    }
-    if (words.size() == 3 && words[1] == "put") {
-        boost::system::error_code error;
-        json::value parsed = json::parse(read_file(words[2]), error);
-        if (error || !parsed.is_object()) throw Usage{words[2] + " must hold a JSON object of texts"};
-        if (!admin.put_title_data(parsed.get_object())) return 1;
-        admin.out() << "title data replaced (" << parsed.get_object().size() << " keys)\n";
-        return 0;
-    }
-    throw Usage{"title-data get | title-data put FILE"};
+int title_data_get(Admin& admin) {
+    auto data = admin.title_data();
+    if (!data) return 1;
+    for (const auto& member : *data) admin.out() << member.key() << ": " << text_of(member.value()) << "\n";
+    return 0;
 }
 
-int seed_counters(Admin& admin, const std::vector<std::string>& words) {
-    auto options = options_of(words, 1, {"--catalogue", "--value"});
-    if (!options.count("--catalogue")) throw Usage{"seed-counters needs --catalogue FILE"};
-    std::int64_t value = 0;
-    if (options.count("--value")) value = std::stoll(options["--value"]);
-    auto paths = catalogue_counter_paths(options["--catalogue"]);
+int title_data_put(Admin& admin, const std::string& file) {
+    boost::system::error_code error;
+    json::value parsed = json::parse(read_file(file), error);
+    if (error || !parsed.is_object()) throw Usage{file + " must hold a JSON object of texts"};
+    if (!admin.put_title_data(parsed.get_object())) return 1;
+    admin.out() << "title data replaced (" << parsed.get_object().size() << " keys)\n";
+    return 0;
+}
+
+int seed_counters(Admin& admin, const std::string& catalogue, std::int64_t value) {
+    auto paths = catalogue_counter_paths(catalogue);
     if (!paths) {
         admin.err() << "emblem-admin: " << paths.error() << "\n";
         return 2;
@@ -214,25 +201,22 @@ int seed_counters(Admin& admin, const std::vector<std::string>& words) {
     return 0;
 }
 
-int counter(Admin& admin, const std::vector<std::string>& words) {
-    if (words.size() == 3 && words[1] == "get") {
-        auto answer = admin.call("GET", "/v1/counters/" + words[2]);
-        if (!answer) return 1;
-        admin.out() << words[2] << " " << text_of(answer->at("value")) << "\n";
-        return 0;
-    }
-    if (words.size() == 4 && words[1] == "set") {
-        const json::value body = json::object{{"value", std::stoll(words[3])}};
-        auto answer = admin.call("PUT", "/v1/admin/counters/" + words[2], &body);
-        if (!answer) return 1;
-        admin.out() << words[2] << " " << text_of(answer->at("value")) << "\n";
-        return 0;
-    }
-    throw Usage{"counter get PATH | counter set PATH VALUE"};
+int counter_get(Admin& admin, const std::string& path) {
+    auto answer = admin.call("GET", "/v1/counters/" + path);
+    if (!answer) return 1;
+    admin.out() << path << " " << text_of(answer->at("value")) << "\n";
+    return 0;
 }
 
-int board(Admin& admin, const std::vector<std::string>& words) {
-    if (words.size() != 2 || words[1] != "create") throw Usage{"board create"};
+int counter_set(Admin& admin, const std::string& path, std::int64_t value) {
+    const json::value body = json::object{{"value", value}};
+    auto answer = admin.call("PUT", "/v1/admin/counters/" + path, &body);
+    if (!answer) return 1;
+    admin.out() << path << " " << text_of(answer->at("value")) << "\n";
+    return 0;
+}
+
+int board_create(Admin& admin) {
     auto answer = admin.call("POST", "/v1/admin/boards");
     if (!answer) return 1;
     admin.out() << "public: " << text_of(answer->at("public")) << "\n"
@@ -240,42 +224,36 @@ int board(Admin& admin, const std::vector<std::string>& words) {
     return 0;
 }
 
-int ads(Admin& admin, const std::vector<std::string>& words) {
-    if (words.size() < 2) throw Usage{"ads add|list|report|remove"};
-    if (words[1] == "list" || words[1] == "report") {
-        auto answer = admin.call("GET", "/v1/admin/ads/report");
-        if (!answer) return 1;
-        for (const auto& item : answer->at("ads").as_array()) {
-            const auto& ad = item.as_object();
-            admin.out() << text_of(ad.at("ad_id")) << " " << text_of(ad.at("unit")) << " " << text_of(ad.at("format"))
-                        << (ad.at("active").as_bool() ? "" : " (removed)")
-                        << " impressions=" << text_of(ad.at("impressions")) << " clicks=" << text_of(ad.at("clicks"))
-                        << " rewards=" << text_of(ad.at("rewards"));
-            if (words[1] == "list")
-                admin.out() << " image=" << text_of(ad.at("image_url")) << " click=" << text_of(ad.at("click_url"))
-                            << " seconds=" << text_of(ad.at("seconds")) << " keyword=" << text_of(ad.at("keyword"))
-                            << " language=" << text_of(ad.at("language"));
-            admin.out() << "\n";
-        }
-        return 0;
+int ads_list(Admin& admin, bool full) {
+    auto answer = admin.call("GET", "/v1/admin/ads/report");
+    if (!answer) return 1;
+    for (const auto& item : answer->at("ads").as_array()) {
+        const auto& ad = item.as_object();
+        admin.out() << text_of(ad.at("ad_id")) << " " << text_of(ad.at("unit")) << " " << text_of(ad.at("format"))
+                    << (ad.at("active").as_bool() ? "" : " (removed)")
+                    << " impressions=" << text_of(ad.at("impressions")) << " clicks=" << text_of(ad.at("clicks"))
+                    << " rewards=" << text_of(ad.at("rewards"));
+        if (full)
+            admin.out() << " image=" << text_of(ad.at("image_url")) << " click=" << text_of(ad.at("click_url"))
+                        << " seconds=" << text_of(ad.at("seconds")) << " keyword=" << text_of(ad.at("keyword"))
+                        << " language=" << text_of(ad.at("language"));
+        admin.out() << "\n";
     }
-    if (words[1] == "remove" && words.size() == 3) {
-        if (!admin.call("DELETE", "/v1/admin/ads/" + words[2])) return 1;
-        admin.out() << "removed " << words[2] << "\n";
-        return 0;
-    }
-    if (words[1] != "add") throw Usage{"ads add|list|report|remove"};
-    auto options = options_of(
-        words, 2, {"--unit", "--format", "--image-url", "--click-url", "--seconds", "--keyword", "--language"});
-    for (const char* needed : {"--unit", "--format", "--image-url", "--click-url"})
-        if (!options.count(needed)) throw Usage{std::string("ads add needs ") + needed};
-    json::object body{{"unit", options["--unit"]},
-                      {"format", options["--format"]},
-                      {"image_url", options["--image-url"]},
-                      {"click_url", options["--click-url"]}};
-    if (options.count("--seconds")) body["seconds"] = std::stoll(options["--seconds"]);
-    if (options.count("--keyword")) body["keyword"] = options["--keyword"];
-    if (options.count("--language")) body["language"] = options["--language"];
+    return 0;
+}
+
+int ads_remove(Admin& admin, const std::string& id) {
+    if (!admin.call("DELETE", "/v1/admin/ads/" + id)) return 1;
+    admin.out() << "removed " << id << "\n";
+    return 0;
+}
+
+int ads_add(Admin& admin, const Words& words, bool seconds, bool keyword, bool language) {
+    json::object body{
+        {"unit", words.unit}, {"format", words.format}, {"image_url", words.image_url}, {"click_url", words.click_url}};
+    if (seconds) body["seconds"] = words.seconds;
+    if (keyword) body["keyword"] = words.keyword;
+    if (language) body["language"] = words.language;
     const json::value value = body;
     auto answer = admin.call("POST", "/v1/admin/ads", &value);
     if (!answer) return 1;
@@ -283,65 +261,185 @@ int ads(Admin& admin, const std::vector<std::string>& words) {
     return 0;
 }
 
-int statistic(Admin& admin, const std::vector<std::string>& words) {
-    if (words.size() != 2) throw Usage{"stat NAME"};
-    auto answer = admin.call("GET", "/v1/admin/statistics/" + words[1]);
+int statistic(Admin& admin, const std::string& name) {
+    auto answer = admin.call("GET", "/v1/admin/statistics/" + name);
     if (!answer) return 1;
     admin.out() << text_of(answer->at("name")) << " players=" << text_of(answer->at("players"))
                 << " sum=" << text_of(answer->at("sum")) << " max=" << text_of(answer->at("max")) << "\n";
     return 0;
 }
 
+int backup(Admin& admin, const std::string& file) {
+    auto answer = admin.download("/v1/admin/backup");
+    if (!answer) return 1;
+    // A SQLite database starts with this header; anything else is not a backup.
+    static constexpr std::string_view kHeader{"SQLite format 3\0", 16};
+    if (!std::string_view(*answer).starts_with(kHeader)) {
+        admin.err() << "emblem-admin: the server's answer is not a SQLite database\n";
+        return 1;
+    }
+    // Written whole under another name first: FILE is either the old file or the whole copy.
+    const std::string temporary = file + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(answer->data(), static_cast<std::streamsize>(answer->size()));
+        out.flush();
+        if (!out) {
+            admin.err() << "emblem-admin: cannot write " << temporary << "\n";
+            std::remove(temporary.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        admin.err() << "emblem-admin: cannot rename " << temporary << " to " << file << "\n";
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    admin.out() << "backed up " << answer->size() << " bytes to " << file << "\n";
+    return 0;
+}
+
+// Builds the whole command line: the options before or after the command, then one command.
+struct Parser {
+    CLI::App app{
+        "emblem-admin: the operators' command line of emblem-server.\n"
+        "The server: --server, else $EMBLEM_SERVER_URL, else http://127.0.0.1:8750 (http:// or https://;\n"
+        "CURL_CA_BUNDLE names extra certificate authorities). The admin key: --admin-key-file FILE, else\n"
+        "$EMBLEM_ADMIN_KEY (never on the command line)."};
+    std::string server, key_file, refused_key;
+    Words words;
+    CLI::App *notice_set, *notice_clear, *notice_show, *title_get, *title_put, *seed, *counter_get, *counter_set,
+        *board_create, *ads_add, *ads_list, *ads_report, *ads_remove, *stat, *backup;
+    CLI::Option *button_text, *button_link, *seconds, *keyword, *language;
+
+    Parser() {
+        engine::command_line::Prepare(app, "emblem-admin", EMBLEM_VERSION);
+        app.add_option("--server", server, "The server's address")->type_name("URL");
+        app.add_option("--admin-key-file", key_file, "File holding the admin key")->type_name("FILE");
+        app.add_option("--admin-key", refused_key)->group("");
+        app.require_subcommand(1);
+        app.fallthrough();
+
+        auto* notice = app.add_subcommand("notice", "The remote notice shown after login");
+        notice->require_subcommand(1);
+        notice_set = notice->add_subcommand("set", "Set the notice");
+        notice_set->add_option("--text", words.text, "Its text")->required()->check(NotEmpty());
+        notice_set->add_option("--colour", words.colour, "0 (black), 1 (brown) or 2 (red)")
+            ->check(CLI::IsMember({"0", "1", "2"}));
+        button_text = notice_set->add_option("--button-text", words.button_text, "A link button's text");
+        button_link =
+            notice_set->add_option("--button-link", words.button_link, "A link button's address")->type_name("URL");
+        notice_set->add_option("--image", words.image, "A picture shown with it")->type_name("URL");
+        notice_clear = notice->add_subcommand("clear", "Remove the notice");
+        notice_show = notice->add_subcommand("show", "Print the notice's keys");
+
+        auto* title = app.add_subcommand("title-data", "The backend's title data");
+        title->require_subcommand(1);
+        title_get = title->add_subcommand("get", "Print every key");
+        title_put = title->add_subcommand("put", "Replace the title data with a JSON object of texts");
+        title_put->add_option("FILE", words.file)->required();
+
+        seed = app.add_subcommand("seed-counters", "Create the missing find counters of a catalogue");
+        seed->add_option("--catalogue", words.catalogue, "The catalogue")->required()->type_name("FILE");
+        seed->add_option("--value", words.value, "Their first value (default 0)")->type_name("V");
+
+        auto* counter = app.add_subcommand("counter", "One find counter");
+        counter->require_subcommand(1);
+        counter_get = counter->add_subcommand("get", "Print a counter");
+        counter_get->add_option("PATH", words.path)->required();
+        counter_set = counter->add_subcommand("set", "Set a counter");
+        counter_set->add_option("PATH", words.path)->required();
+        counter_set->add_option("VALUE", words.value)->required();
+
+        auto* board = app.add_subcommand("board", "The board of global totals");
+        board->require_subcommand(1);
+        board_create = board->add_subcommand("create", "Print the new board's public and private codes");
+
+        auto* ads = app.add_subcommand("ads", "The house ads");
+        ads->require_subcommand(1);
+        ads_add = ads->add_subcommand("add", "Add an ad");
+        ads_add->add_option("--unit", words.unit, "Its ad unit")->required()->type_name("U");
+        ads_add->add_option("--format", words.format, "banner, interstitial or rewarded")
+            ->required()
+            ->check(CLI::IsMember({"banner", "interstitial", "rewarded"}));
+        ads_add->add_option("--image-url", words.image_url, "Its picture")->required()->type_name("URL");
+        ads_add->add_option("--click-url", words.click_url, "Where a tap leads")->required()->type_name("URL");
+        seconds = ads_add->add_option("--seconds", words.seconds, "How long it shows")->type_name("N");
+        keyword = ads_add->add_option("--keyword", words.keyword, "A request keyword it answers")->type_name("K");
+        language = ads_add->add_option("--language", words.language, "The language it speaks (fr, en, es, de, it, pt)")
+                       ->type_name("L");
+        ads_list = ads->add_subcommand("list", "Every ad with its impressions, clicks, rewards and settings");
+        ads_report = ads->add_subcommand("report", "Every ad with its impressions, clicks and rewards");
+        ads_remove = ads->add_subcommand("remove", "Remove an ad");
+        ads_remove->add_option("AD_ID", words.ad_id)->required();
+
+        stat = app.add_subcommand("stat", "Players, sum and largest value of a statistic");
+        stat->add_option("NAME", words.name)->required();
+
+        backup = app.add_subcommand("backup", "Copy the live SQLite store into FILE, consistently");
+        backup->add_option("FILE", words.file)->required();
+    }
+
+    static CLI::Validator NotEmpty() {
+        return CLI::Validator([](std::string& text) { return text.empty() ? "must not be empty" : ""; }, "");
+    }
+};
+
 }   // namespace
 
 int run_admin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    std::string server = std::getenv("EMBLEM_SERVER_URL") ? std::getenv("EMBLEM_SERVER_URL") : "http://127.0.0.1:8750";
-    std::optional<std::string> key_file;
-    std::size_t at = 0;
+    Parser parser;
+    if (auto done = engine::command_line::Parse(parser.app, arguments, out, err)) return *done;
+    auto usage = [&](const std::string& message) {
+        err << "emblem-admin: " << message << "\nTry 'emblem-admin --help' for more information.\n";
+        return engine::command_line::kUsageError;
+    };
+    if (parser.app.count("--admin-key"))
+        return usage("the key is not taken on the command line: use --admin-key-file or EMBLEM_ADMIN_KEY");
+    if ((parser.button_text->count() > 0) != (parser.button_link->count() > 0))
+        return usage("--button-text and --button-link go together");
     try {
-        while (at < arguments.size() && arguments[at].starts_with("--")) {
-            const std::string& option = arguments[at];
-            if (option == "--help") {
-                out << admin_usage();
-                return 0;
-            }
-            if (option == "--admin-key")
-                throw Usage{"the key is not taken on the command line: use --admin-key-file or EMBLEM_ADMIN_KEY"};
-            if (at + 1 >= arguments.size()) throw Usage{option + " needs a value"};
-            if (option == "--server") server = arguments[at + 1];
-            else if (option == "--admin-key-file") key_file = arguments[at + 1];
-            else throw Usage{"unknown option " + option};
-            at += 2;
+        std::string server = parser.server;
+        if (server.empty()) {
+            const char* chosen = std::getenv("EMBLEM_SERVER_URL");
+            server = chosen && *chosen ? chosen : "http://127.0.0.1:8750";
         }
-        const std::vector<std::string> words(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
-        if (words.empty()) throw Usage{"no command"};
         std::string key;
-        if (key_file) {
-            key = read_file(*key_file);
+        if (!parser.key_file.empty()) {
+            key = read_file(parser.key_file);
             while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
         } else if (const char* value = std::getenv("EMBLEM_ADMIN_KEY")) {
             key = value;
         }
         if (key.empty()) throw Usage{"no admin key: give --admin-key-file FILE or set EMBLEM_ADMIN_KEY"};
-        auto client = HttpClient::try_make(server);
+        auto client = AdminHttp::try_make(server);
         if (!client) throw Usage{client.error()};
         Admin admin(client.release(), key, out, err);
-        const std::string& command = words[0];
-        if (command == "notice") return notice(admin, words);
-        if (command == "title-data") return title_data(admin, words);
-        if (command == "seed-counters") return seed_counters(admin, words);
-        if (command == "counter") return counter(admin, words);
-        if (command == "board") return board(admin, words);
-        if (command == "ads") return ads(admin, words);
-        if (command == "stat") return statistic(admin, words);
-        throw Usage{"unknown command " + command};
-    } catch (const Usage& usage) {
-        err << "emblem-admin: " << usage.message << "\n" << admin_usage();
-        return 2;
+        const Words& words = parser.words;
+        if (*parser.notice_set) return notice_set(admin, words, parser.button_link->count() > 0);
+        if (*parser.notice_clear) return notice_clear(admin);
+        if (*parser.notice_show) return notice_show(admin);
+        if (*parser.title_get) return title_data_get(admin);
+        if (*parser.title_put) return title_data_put(admin, words.file);
+        if (*parser.seed) return seed_counters(admin, words.catalogue, words.value);
+        if (*parser.counter_get) return counter_get(admin, words.path);
+        if (*parser.counter_set) return counter_set(admin, words.path, words.value);
+        if (*parser.board_create) return board_create(admin);
+        if (*parser.ads_add)
+            return ads_add(admin, words, parser.seconds->count() > 0, parser.keyword->count() > 0,
+                           parser.language->count() > 0);
+        if (*parser.ads_list) return ads_list(admin, true);
+        if (*parser.ads_report) return ads_list(admin, false);
+        if (*parser.ads_remove) return ads_remove(admin, words.ad_id);
+        if (*parser.stat) return statistic(admin, words.name);
+        if (*parser.backup) return backup(admin, words.file);
+        return usage("no command");
+    } catch (const Usage& failure) {
+        return usage(failure.message);
     } catch (const std::exception& error) {
-        // Numbers that do not parse (std::stoll) and answers of an unexpected shape.
+        // Answers of an unexpected shape.
         err << "emblem-admin: " << error.what() << "\n";
-        return 2;
+        return 1;
     }
 }
 

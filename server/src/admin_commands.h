@@ -9,6 +9,5 @@ namespace emblem::server {
 /// Runs one emblem-admin command line (without the program name). Returns the exit status:
 /// 0 done, 1 the server refused or could not be reached, 2 a bad command line.
 int run_admin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-std::string admin_usage();
 
 }   // namespace emblem::server

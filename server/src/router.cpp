@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "crypto.h"
 #include "logger.h"
 #include "validate.h"
@@ -72,6 +74,36 @@ Router::Router(const Settings& settings, Store& store, Metrics& metrics)
       login_limiter_(settings.login_limit),
       increment_limiter_(settings.increment_limit) {
     if (settings.web_folder) web_.emplace(*settings.web_folder);
+    reload(settings);
+}
+
+void Router::reload(const Settings& fresh) {
+    auto live = std::make_shared<Live>();
+    live->admin_key = fresh.admin_key;
+    live->log_requests = fresh.log_requests;
+    live->metrics_open_to_anyone = fresh.metrics_open_to == "anyone";
+    std::lock_guard lock(live_mutex_);
+    live_ = std::move(live);
+}
+
+std::shared_ptr<const Router::Live> Router::live() const {
+    std::lock_guard lock(live_mutex_);
+    return live_;
+}
+
+bool Router::metrics_allowed(const Request& request, const Live& live) const {
+    if (live.metrics_open_to_anyone) return true;
+    // The client as the trusted proxies report it: a proxy on this machine does not make its
+    // clients local.
+    boost::system::error_code error;
+    const auto address = boost::asio::ip::make_address(client_of(request), error);
+    if (!error && address.is_loopback()) return true;
+    if (!error && address.is_v6() && address.to_v6().is_v4_mapped() &&
+        boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback())
+        return true;
+    std::string_view header = request.authorization;
+    const bool bearer = header.size() > 7 && (header.starts_with("Bearer ") || header.starts_with("bearer "));
+    return bearer && !live.admin_key.empty() && constant_time_equal(header.substr(7), live.admin_key);
 }
 
 std::optional<std::string> Router::ticket_hash(const Request& request) {
@@ -128,7 +160,7 @@ void Router::handle(Request request, Reply reply) {
         metrics_.record(*route, response.status, seconds);
         if (response.status >= 500)
             log_warning(std::string("answered ") + std::to_string(response.status) + " on " + route_name(*route));
-        else if (settings_.log_requests)
+        else if (live()->log_requests)
             log_info(std::string(route_name(*route)) + " " + std::to_string(response.status) + " " +
                      std::to_string(static_cast<int>(seconds * 1e6)) + " us");
         reply(std::move(response));
@@ -181,6 +213,9 @@ void Router::dispatch(const Request& request, std::string_view path, std::string
     if (path == "/metrics") {
         route = Route::Metrics;
         if (!only(Method::Get, "GET")) return;
+        if (!metrics_allowed(request, *live()))
+            return reply(
+                error_answer(401, "unauthorized", "/metrics answers this machine only, or a call with the admin key"));
         Response response = text_answer(200, metrics_.render(store_.statistics()));
         response.content_type = "text/plain; version=0.0.4; charset=utf-8";
         return reply(std::move(response));

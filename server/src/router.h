@@ -2,6 +2,7 @@
 // The services' routes: one call per request, answered through `Reply` once the store has
 // done its part. Every input is checked here before anything reaches the store.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ public:
     Router(const Settings& settings, Store& store, Metrics& metrics);
 
     void handle(Request request, Reply reply);
+    /// Takes what can change while serving from freshly read settings (SIGHUP): the admin key,
+    /// log_requests and metrics_open_to. Safe from any thread.
+    void reload(const Settings& fresh);
 
     // Answers, shared by the route files.
     static Response json_answer(unsigned status, const boost::json::value& body);
@@ -54,7 +58,18 @@ private:
     std::string client_of(const Request& request) const;
     bool origin_allowed(const std::string& origin) const;
 
+    /// The settings that a reload may change, read by each request.
+    struct Live {
+        std::string admin_key;
+        bool log_requests = false;
+        bool metrics_open_to_anyone = false;
+    };
+    std::shared_ptr<const Live> live() const;
+    bool metrics_allowed(const Request& request, const Live& live) const;
+
     const Settings& settings_;
+    mutable std::mutex live_mutex_;
+    std::shared_ptr<const Live> live_;
     Store& store_;
     Metrics& metrics_;
     AddressLimiter login_limiter_;

@@ -1,7 +1,12 @@
 // The operators' routes under /v1/admin/, behind the admin key.
 #include <set>
 
+#include <atomic>
+#include <thread>
+
+#include "backup.h"
 #include "crypto.h"
+#include "logger.h"
 #include "router.h"
 #include "validate.h"
 
@@ -36,11 +41,13 @@ json::object ad_json(const Ad& ad) {
 }   // namespace
 
 void Router::admin(const Request& request, std::string_view rest, Reply reply) {
-    if (settings_.admin_key.empty())
+    const auto live_settings = live();
+    const std::string& admin_key = live_settings->admin_key;
+    if (admin_key.empty())
         return reply(error_answer(403, "forbidden", "the admin routes are closed: the server has no admin key"));
     std::string_view header = request.authorization;
     const bool bearer = header.size() > 7 && (header.starts_with("Bearer ") || header.starts_with("bearer "));
-    if (!bearer || !constant_time_equal(header.substr(7), settings_.admin_key)) {
+    if (!bearer || !constant_time_equal(header.substr(7), admin_key)) {
         // Guessing the key costs a login token per try.
         if (const int wait = login_limiter_.take(client_of(request)); wait > 0) {
             Response response = error_answer(429, "rate_limited", "too many failed admin calls from this address");
@@ -93,6 +100,29 @@ void Router::admin(const Request& request, std::string_view rest, Reply reply) {
         });
     }
     if (rest.starts_with("counters/")) return admin_counters(request, rest.substr(9), std::move(reply));
+    if (rest == "backup") {
+        if (method != Method::Post) return reply(method_not_allowed("POST"));
+        if (!settings_.store.starts_with("sqlite:"))
+            return reply(error_answer(409, "not_sqlite",
+                                      "only a SQLite store is backed up here; back up PostgreSQL with pg_dump"));
+        // One copy at a time, on a thread of its own: the I/O threads keep serving meanwhile.
+        static std::atomic<bool> running{false};
+        if (running.exchange(true)) return reply(error_answer(409, "busy", "a backup is already under way"));
+        std::thread([file = settings_.store.substr(7), reply = std::move(reply)] {
+            auto copy = backup_sqlite(file);
+            running = false;
+            if (!copy) {
+                log_error("backup: " + copy.error());
+                return reply(error_answer(500, "backup_failed", copy.error()));
+            }
+            log_info("backup: copied " + std::to_string(copy.value().size()) + " bytes of the store");
+            Response response;
+            response.content_type = "application/vnd.sqlite3";
+            response.body = copy.release();
+            reply(std::move(response));
+        }).detach();
+        return;
+    }
     if (rest == "boards") {
         if (method != Method::Post) return reply(method_not_allowed("POST"));
         // 96 random bits for the public code (it only reads), 264 for the private one.

@@ -1,16 +1,22 @@
 // emblem-server: the game's online services on one port. Prints nothing but log lines (on
 // standard error); the first says where it listens and which store it uses.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <future>
-#include <sys/resource.h>
+#include <iostream>
 #include <sys/stat.h>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
 
 #include "catalogue_paths.h"
 #include "http_server.h"
 #include "logger.h"
 #include "metrics.h"
 #include "router.h"
+#include "service.h"
 #include "settings.h"
 #include "store.h"
 
@@ -18,40 +24,76 @@ using namespace emblem::server;
 
 namespace {
 
-// Many idle connections are normal for a game server: allow as many descriptors as the
-// system lets this process have.
-void raise_descriptor_limit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 int fail(const std::string& message) {
     log_error(message);
     return 2;
 }
 
+// SIGHUP reads the command line's settings file and admin key again. What can change while
+// serving goes to the router at once; the rest is named as waiting for a restart. A file that
+// does not read keeps the running settings.
+class Reloader {
+public:
+    Reloader(int argc, char** argv, const Settings& running, Router& router)
+        : argc_(argc), argv_(argv), running_(running), router_(router), signals_(context_, SIGHUP) {
+        wait();
+        thread_ = std::thread([this] { context_.run(); });
+    }
+    ~Reloader() {
+        context_.stop();
+        thread_.join();
+    }
+
+private:
+    void wait() {
+        signals_.async_wait([this](boost::system::error_code error, int) {
+            if (error) return;
+            reload();
+            wait();
+        });
+    }
+    void reload() {
+        notify_service_manager("RELOADING=1");
+        auto parsed = parse_command_line(argc_, argv_);
+        if (!parsed || parsed.value().launch != Launch::Run) {
+            log_error("reload: " + (parsed ? parsed.value().text : parsed.error()) + "; keeping the running settings");
+        } else {
+            Settings& fresh = parsed.value().settings;
+            fit_open_files(fresh);
+            router_.reload(fresh);
+            std::string waiting;
+            for (const auto& name : changes_needing_restart(running_, fresh)) waiting += " " + name;
+            log_info("reloaded the settings" +
+                     (waiting.empty() ? std::string() : "; these take effect at the next start:" + waiting));
+        }
+        notify_service_manager("READY=1");
+    }
+
+    int argc_;
+    char** argv_;
+    const Settings& running_;
+    Router& router_;
+    boost::asio::io_context context_;
+    boost::asio::signal_set signals_;
+    std::thread thread_;
+};
+
 }   // namespace
 
 int main(int argc, char** argv) {
     auto parsed = parse_command_line(argc, argv);
-    if (!parsed) {
-        log_error(parsed.error());
+    if (!parsed) return fail(parsed.error());
+    if (parsed.value().launch == Launch::Printed) {
+        std::cout << parsed.value().text;
+        return 0;
+    }
+    if (parsed.value().launch == Launch::UsageError) {
+        std::cerr << parsed.value().text;
         return 2;
     }
-    if (parsed.value().launch == Launch::Help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-    if (parsed.value().launch == Launch::Version) {
-        std::printf("emblem-server %s\n", EMBLEM_VERSION);
-        return 0;
-    }
-    const Settings settings = std::move(parsed.value().settings);
+    Settings settings = std::move(parsed.value().settings);
     umask(077);   // the store holds players' data: readable by this user only
-    raise_descriptor_limit();
+    fit_open_files(settings);
 
     auto opened = open_store(settings.store, settings);
     if (!opened) return fail(opened.error());
@@ -72,6 +114,7 @@ int main(int argc, char** argv) {
     Metrics metrics;
     Router router(settings, *store, metrics);
     HttpServer server(settings, router, metrics);
+    Reloader reloader(argc, argv, settings, router);
     auto endpoint = server.listen(settings.listen);
     if (!endpoint) return fail(endpoint.error());
     const auto address = endpoint.value().address();
@@ -86,7 +129,10 @@ int main(int argc, char** argv) {
     log_info("emblem-server " EMBLEM_VERSION " listening on " + where + " store " + store->description() +
              (settings.admin_key.empty() ? " admin closed" : " admin open") +
              (settings.web_folder ? " web " + settings.web_folder->string() : std::string()));
+    // Connections wait in the listener's queue until the loop below takes them.
+    notify_service_manager("READY=1\nSTATUS=listening on " + where);
     server.run();
+    notify_service_manager("STOPPING=1");
     store->drain_and_stop();
     log_info("stopped");
     return 0;

@@ -7,6 +7,8 @@
 
 #include <boost/json.hpp>
 
+#include "engine/command_line.h"
+
 namespace emblem::server {
 namespace json = boost::json;
 using engine::Error;
@@ -22,13 +24,6 @@ std::string default_store() {
     else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
     else base = ".";
     return "sqlite:" + (base / "emblem-server" / "emblem.sqlite").string();
-}
-
-std::string usage() {
-    return "usage: emblem-server [--listen ADDRESS:PORT] [--store sqlite:PATH | postgresql://...]\n"
-           "                     [--admin-key-file FILE] [--config FILE] [--seed-catalogue FILE]\n"
-           "                     [--web DIR] [--threads N] [--port-file FILE] [--help] [--version]\n"
-           "The admin key comes from --admin-key-file or the environment variable EMBLEM_ADMIN_KEY.\n";
 }
 
 namespace {
@@ -209,7 +204,11 @@ engine::Status apply(const json::object& root, Settings& settings, const std::fi
     }
     EMBLEM_TRY(members.integer("max_connections", 1, 1000000, settings.max_connections));
     EMBLEM_TRY(members.integer("max_connections_per_address", 1, 1000000, settings.max_connections_per_address));
+    if (members.find("max_connections")) settings.max_connections_chosen = true;
     EMBLEM_TRY(members.boolean("log_requests", settings.log_requests));
+    EMBLEM_TRY(members.text("metrics_open_to", settings.metrics_open_to));
+    if (settings.metrics_open_to != "loopback" && settings.metrics_open_to != "anyone")
+        return Error{"metrics_open_to must be \"loopback\" or \"anyone\""};
 
     const json::object* sqlite = nullptr;
     EMBLEM_TRY(members.object("sqlite", sqlite));
@@ -275,56 +274,56 @@ engine::Status apply_settings_json(const std::string& text, Settings& settings) 
 engine::Result<ParsedCommandLine> parse_command_line(int argc, char** argv) {
     ParsedCommandLine parsed;
     Settings& settings = parsed.settings;
-    std::map<std::string, std::string> options;
-    static const std::set<std::string> with_value = {"--listen",         "--store", "--admin-key-file", "--config",
-                                                     "--seed-catalogue", "--web",   "--threads",        "--port-file"};
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            parsed.launch = Launch::Help;
-            return parsed;
-        }
-        if (option == "--version") {
-            parsed.launch = Launch::Version;
-            return parsed;
-        }
-        std::string value;
-        if (const auto equals = option.find('='); equals != std::string::npos && option.starts_with("--")) {
-            value = option.substr(equals + 1);
-            option = option.substr(0, equals);
-            if (!with_value.count(option)) return Error{"unknown option " + option};
-        } else {
-            if (!with_value.count(option)) return Error{"unknown option " + option + " (see --help)"};
-            if (i + 1 >= argc) return Error{option + " needs a value"};
-            value = argv[++i];
-        }
-        options[option] = value;
+    std::string listen, store, admin_key_file, config, seed_catalogue, web, port_file;
+    int threads = 0;
+    CLI::App app(
+        "emblem-server: the online services of Emblem (login, statistics, title data, find counters,\n"
+        "the board, house ads and consent) on one port. The admin key comes from --admin-key-file or\n"
+        "the environment variable EMBLEM_ADMIN_KEY. SIGHUP reads the settings file again.");
+    engine::command_line::Prepare(app, "emblem-server", EMBLEM_VERSION);
+    app.add_option("--listen", listen, "Address and port to listen on (default 127.0.0.1:8750; port 0: any)")
+        ->type_name("ADDRESS:PORT");
+    app.add_option("--store", store, "The store: sqlite:PATH or postgresql://... (default under $XDG_DATA_HOME)")
+        ->type_name("STORE");
+    app.add_option("--admin-key-file", admin_key_file, "File holding the admin key")->type_name("FILE");
+    app.add_option("--config", config, "The JSON settings file (docs/server.md)")->type_name("FILE");
+    app.add_option("--seed-catalogue", seed_catalogue, "Create the missing find counters of a catalogue at start")
+        ->type_name("FILE");
+    app.add_option("--web", web, "Also serve the web game's files from DIR")->type_name("DIR");
+    app.add_option("--threads", threads, "I/O threads (0: one per core, at most 8)")
+        ->type_name("N")
+        ->check([](const std::string& text) {
+            char* end = nullptr;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            return !text.empty() && !*end && value >= 0 && value <= 256 ? std::string() : "must be from 0 to 256";
+        });
+    app.add_option("--port-file", port_file, "Write the port listened on into FILE once listening")->type_name("FILE");
+    std::ostringstream out, err;
+    if (auto done = engine::command_line::Parse(app, argc, argv, out, err)) {
+        parsed.launch = *done == 0 ? Launch::Printed : Launch::UsageError;
+        parsed.text = *done == 0 ? out.str() : err.str();
+        return parsed;
     }
-    if (const auto config = options.find("--config"); config != options.end()) {
-        auto text = read_file(config->second);
+    if (app.count("--config")) {
+        auto text = read_file(config);
         if (!text) return Error{"settings: " + text.error()};
         boost::system::error_code error;
         json::value root = json::parse(text.value(), error);
-        if (error) return Error{"settings file " + config->second + " is not valid JSON: " + error.message()};
-        if (!root.is_object()) return Error{"settings file " + config->second + " must hold a JSON object"};
-        const auto base = std::filesystem::absolute(config->second).parent_path();
+        if (error) return Error{"settings file " + config + " is not valid JSON: " + error.message()};
+        if (!root.is_object()) return Error{"settings file " + config + " must hold a JSON object"};
+        const auto base = std::filesystem::absolute(config).parent_path();
         if (auto status = apply(root.get_object(), settings, base); !status)
-            return Error{"settings file " + config->second + ": " + status.error()};
+            return Error{"settings file " + config + ": " + status.error()};
+        settings.config_file = std::filesystem::absolute(config);
     }
-    for (const auto& [option, value] : options) {
-        if (option == "--listen") settings.listen = value;
-        else if (option == "--store") settings.store = value;
-        else if (option == "--admin-key-file") settings.admin_key_file = value;
-        else if (option == "--seed-catalogue") settings.seed_catalogue = value;
-        else if (option == "--web") settings.web_folder = value;
-        else if (option == "--port-file") settings.port_file = value;
-        else if (option == "--threads") {
-            char* end = nullptr;
-            const long threads = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || threads < 0 || threads > 256) return Error{"--threads must be from 0 to 256"};
-            settings.threads = static_cast<int>(threads);
-        }
-    }
+    // The command line wins over the settings file.
+    if (app.count("--listen")) settings.listen = listen;
+    if (app.count("--store")) settings.store = store;
+    if (app.count("--admin-key-file")) settings.admin_key_file = admin_key_file;
+    if (app.count("--seed-catalogue")) settings.seed_catalogue = seed_catalogue;
+    if (app.count("--web")) settings.web_folder = web;
+    if (app.count("--port-file")) settings.port_file = port_file;
+    if (app.count("--threads")) settings.threads = threads;
     if (settings.store.empty()) settings.store = default_store();
     if (!settings.store.starts_with("sqlite:") && !settings.store.starts_with("postgresql://") &&
         !settings.store.starts_with("postgres://"))

@@ -52,6 +52,7 @@ struct Settings {
     int idle_timeout_seconds = 60;
     int max_connections = 20000;
     int max_connections_per_address = 512;
+    bool max_connections_chosen = false;   // named in the settings file, not the default
     int shutdown_grace_seconds = 10;
     bool log_requests = false;
 
@@ -59,18 +60,26 @@ struct Settings {
     int batch_window_microseconds = 0;
     int max_batch = 4096;
 
+    /// Who may read /metrics without the admin key: "loopback" (requests from this machine) or
+    /// "anyone". Everyone else needs the admin key.
+    std::string metrics_open_to = "loopback";
+    /// The settings file read at start (absolute), read again on SIGHUP.
+    std::optional<std::filesystem::path> config_file;
+
     /// The admin key (from the file or EMBLEM_ADMIN_KEY); empty: the admin routes are closed.
     std::string admin_key;
 
     Aggregation aggregation_of(const std::string& name) const;
 };
 
-/// What the command line asked for besides running.
-enum class Launch { Run, Help, Version };
+/// What the command line asked for besides running: Printed (--help or --version, the text for
+/// standard output) or UsageError (the text for standard error, exit status 2).
+enum class Launch { Run, Printed, UsageError };
 
 struct ParsedCommandLine {
     Launch launch = Launch::Run;
     Settings settings;
+    std::string text;
 };
 
 /// Reads the command line, the settings file it names and the admin key. A failure's message
@@ -80,7 +89,5 @@ engine::Result<ParsedCommandLine> parse_command_line(int argc, char** argv);
 engine::Status apply_settings_json(const std::string& text, Settings& settings);
 /// The default store: sqlite: under $XDG_DATA_HOME (or ~/.local/share)/emblem-server/.
 std::string default_store();
-/// The usage text of --help.
-std::string usage();
 
 }   // namespace emblem::server

@@ -163,3 +163,33 @@ TEST_F(WindowTest, TheFirstFrameShownIsAnnouncedOnce) {
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(WindowTest, F11SwitchesTheFullScreenAndTheWindowedSizeIsKept) {
+    engine::sdl::WindowOptions options;
+    options.width = 400;
+    options.height = 700;
+    Open(options);
+    EXPECT_FALSE(window_->fullscreen());
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F11;
+    key.key.keysym.scancode = SDL_SCANCODE_F11;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    window_->poll_events();
+    EXPECT_TRUE(window_->fullscreen());
+    // The size to reopen at stays the window's own.
+    EXPECT_EQ(window_->windowed_width(), 400);
+    EXPECT_EQ(window_->windowed_height(), 700);
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    window_->poll_events();
+    EXPECT_FALSE(window_->fullscreen());
+    window_.reset();
+
+    options.fullscreen = true;
+    Open(options);
+    EXPECT_TRUE(window_->fullscreen());
+}
+
+}   // namespace

@@ -178,7 +178,10 @@ TEST_F(BadInputTest, ASlowClientHangsNobodyAndIsDroppedAfterTheRequestTime) {
 TEST_F(BadInputTest, MoreConnectionsThanTheProcessMayOpenFilesAreRefusedWithoutASpin) {
     server_ = std::make_unique<ServerProcess>(
         store_.address(), temp_.path(),
-        ServerOptions{R"({"timeouts": {"request_seconds": 1}})", true, {}, {"prlimit", "--nofile=256:256"}});
+        ServerOptions{R"({"timeouts": {"request_seconds": 1}, "max_connections": 20000})",
+                      true,
+                      {},
+                      {"prlimit", "--nofile=256:256"}});
     ASSERT_TRUE(server_->started()) << server_->log();
     std::vector<std::unique_ptr<RawSocket>> idle;
     for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<RawSocket>(server_->port()));

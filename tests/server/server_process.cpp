@@ -84,6 +84,7 @@ ServerProcess::ServerProcess(const std::string& store, const std::filesystem::pa
     const auto settings = folder / (name + ".json");
     const auto port_file = folder / (name + ".port");
     log_ = folder / (name + ".log");
+    settings_ = settings;
     std::ofstream(settings) << options.settings_json;
     std::vector<std::string> arguments = options.launcher;
     arguments.insert(arguments.end(), {EMBLEM_SERVER_BINARY, "--listen", "127.0.0.1:0", "--store", store, "--config",
@@ -123,6 +124,18 @@ ServerProcess::~ServerProcess() { kill_hard(); }
 HttpClient ServerProcess::client() const { return HttpClient::try_make(url()).release(); }
 
 std::string ServerProcess::log() const { return slurp(log_); }
+
+void ServerProcess::send_signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+bool ServerProcess::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    return false;
+}
 
 void ServerProcess::kill_hard() {
     if (pid_ <= 0) return;

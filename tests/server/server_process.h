@@ -65,6 +65,13 @@ public:
     /// The log so far.
     std::string log() const;
 
+    /// Sends `signal` (e.g. SIGHUP) and returns at once.
+    void send_signal(int signal) const;
+    /// Whether the process is still running.
+    bool running();
+    /// The settings file it was started with.
+    const std::filesystem::path& settings_file() const { return settings_; }
+
     /// SIGKILL, and wait.
     void kill_hard();
     /// SIGTERM; returns the exit status (or -1 when it did not end within `limit`).
@@ -74,6 +81,7 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
     std::filesystem::path log_;
+    std::filesystem::path settings_;
 };
 
 /// Shortcuts for the tests' requests; the answer's status is 0 when no answer came.

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace engine::http {
@@ -81,6 +82,9 @@ public:
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, running.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, running->error);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // Extra certificate authorities (a private or test server), as the curl tool takes them.
+        if (const char* authorities = std::getenv("CURL_CA_BUNDLE"); authorities && *authorities)
+            curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
         bool has_agent = false;
         for (const auto& [name, value] : request.headers) {
             if (name == "User-Agent") has_agent = true;

@@ -94,6 +94,9 @@ Result<std::unique_ptr<Window>> Window::try_open(Engine& engine, ui::Node& root,
                                      window->options_.width, window->options_.height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!native.window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
+    window->windowed_width_ = window->options_.width;
+    window->windowed_height_ = window->options_.height;
+    if (window->options_.fullscreen) window->set_fullscreen(true);
     if (Status made = window->try_make_renderer(); !made) return Error{made.error()};
     auto renderer = Renderer::try_create(engine, *native.renderer, window->options_.renderer);
     if (!renderer) return Error{renderer.error()};
@@ -147,6 +150,15 @@ void Window::to_canvas(float window_x, float window_y, float& canvas_x, float& c
     renderer_->viewport().to_canvas(px, py, canvas_x, canvas_y);
 }
 
+void Window::set_fullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (SDL_SetWindowFullscreen(native_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        engine_.log().warning(std::string("window: cannot switch the full screen: ") + SDL_GetError());
+    force_redraw_ = true;
+}
+
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(native_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
 void Window::on_window_event(int event) {
     switch (event) {
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -157,8 +169,13 @@ void Window::on_window_event(int event) {
         paused_ = false;
         force_redraw_ = true;
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: force_redraw_ = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The size to reopen at is the window's own, not the screen's.
+        if (!(SDL_GetWindowFlags(native_->window) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+            SDL_GetWindowSize(native_->window, &windowed_width_, &windowed_height_);
+        force_redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: force_redraw_ = true; break;
     default: break;
     }
 }
@@ -191,6 +208,10 @@ bool Window::poll_events() {
                 engine_.device().release_back_key();
             break;
         case SDL_KEYDOWN:
+            if (input && event.key.keysym.scancode == SDL_SCANCODE_F11 && !event.key.repeat) {
+                set_fullscreen(!fullscreen());
+                break;
+            }
             if (input && event.key.keysym.sym == SDLK_BACKSPACE && options_.on_backspace) {
                 deliver_taps();   // what was tapped before the key comes first
                 options_.on_backspace();

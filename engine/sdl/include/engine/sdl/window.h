@@ -19,6 +19,8 @@ namespace engine::sdl {
 struct WindowOptions {
     std::string title = "Emblem";
     int width = 540, height = 960;
+    /// Opens on the whole screen; F11 switches between the window and the full screen.
+    bool fullscreen = false;
     RendererOptions renderer;
     /// Which SDL renderer draws: Automatic decides by what the display offers (see
     /// renderer_choice.h) unless EMBLEM_RENDERER forces one.
@@ -76,6 +78,12 @@ public:
     /// Why that renderer was chosen.
     const std::string& renderer_reason() const { return renderer_reason_; }
     bool closed() const { return closed_; }
+    /// The full screen (the desktop's size) or a window; F11 switches between them.
+    void set_fullscreen(bool on);
+    bool fullscreen() const;
+    /// The size of the window in points when it is not full screen (its last one, while it is).
+    int windowed_width() const { return windowed_width_; }
+    int windowed_height() const { return windowed_height_; }
     /// True from the platform's "in the background" or "minimised" until "back in front".
     bool paused() const { return paused_; }
 
@@ -98,6 +106,7 @@ private:
     bool paused_ = false;
     bool force_redraw_ = true;
     bool shown_once_ = false;
+    int windowed_width_ = 0, windowed_height_ = 0;
     long long finger_ = -1;   // the finger being followed; others are ignored
 };
 
