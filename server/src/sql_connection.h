@@ -51,6 +51,9 @@ public:
     virtual SqlError last_error() const = 0;
     /// Whether the connection still works; a broken one is opened again by its owner.
     virtual bool healthy() const = 0;
+    /// Called by the writer between two batches, outside any transaction: upkeep that must not
+    /// wait for a moment without writes (SQLite: empties an overlong write-ahead log).
+    virtual void between_batches() {}
 };
 
 /// The SQLite form of a statement written in PostgreSQL's form.

@@ -1,8 +1,11 @@
 #include "sql_store.h"
 
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "logger.h"
@@ -18,8 +21,10 @@ SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Set
       max_batch_(static_cast<std::size_t>(settings.max_batch)) {}
 
 engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
-                                                             std::string description, const Settings& settings) {
+                                                             std::string description, const Settings& settings,
+                                                             PlaceCheck place_check) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(factory), std::move(description), settings));
+    store->place_check_ = std::move(place_check);
     auto writer = store->factory_(true);
     if (!writer) return engine::Error{writer.error()};
     store->writer_ = writer.release();
@@ -108,6 +113,7 @@ void SqlStore::writer_loop() {
             queued_writes_.store(writes_.size(), std::memory_order_relaxed);
         }
         execute(batch);
+        if (writer_) writer_->between_batches();
         batches_.fetch_add(1, std::memory_order_relaxed);
         batched_writes_.fetch_add(batch.size(), std::memory_order_relaxed);
         complete_write_batch(batch);
@@ -118,13 +124,23 @@ bool SqlStore::writer_connected() {
     if (writer_ && writer_->healthy()) return true;
     auto reopened = factory_(true);
     if (!reopened) {
-        log_error("store writer: " + reopened.error());
+        write_failures_.happened(LogLevel::Error, "store writer: " + reopened.error());
         writer_.reset();
         return false;
     }
     writer_ = reopened.release();
     log_info("store writer: connected again");
     return true;
+}
+
+bool SqlStore::still_in_place() {
+    if (lost_) return false;
+    if (!place_check_) return true;
+    auto gone = place_check_();
+    if (!gone) return true;
+    lost_ = true;
+    log_error("store: " + *gone + ": every write is refused (503) from now on; stop the server and restore the store");
+    return false;
 }
 
 bool SqlStore::try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure) {
@@ -149,15 +165,29 @@ bool SqlStore::try_in_transaction(std::span<WriteOperation> batch, SqlFailure& f
 }
 
 void SqlStore::execute(std::span<WriteOperation> batch) {
+    if (lost_) {
+        // Nothing more goes into a file that is no longer the store.
+        failed_batches_.fetch_add(1, std::memory_order_relaxed);
+        return fail_write_batch(batch);
+    }
     SqlFailure failure = SqlFailure::Failed;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!writer_connected()) break;
-        if (try_in_transaction(batch, failure)) return;
+        if (try_in_transaction(batch, failure)) {
+            if (!still_in_place()) {
+                // Committed into a file no one will read again: the answers promise nothing.
+                failed_batches_.fetch_add(1, std::memory_order_relaxed);
+                return fail_write_batch(batch);
+            }
+            write_failures_.cleared("store: writes work again");
+            return;
+        }
         if (failure == SqlFailure::Failed) break;
     }
     failed_batches_.fetch_add(1, std::memory_order_relaxed);
-    log_error("store: a batch of " + std::to_string(batch.size()) +
-              " writes failed: " + (writer_ ? writer_->last_error().message : std::string("no connection")));
+    write_failures_.happened(LogLevel::Error,
+                             "store: a batch of " + std::to_string(batch.size()) + " writes failed: " +
+                                 (writer_ ? writer_->last_error().message : std::string("no connection")));
     // One operation that cannot be written must not take the others down: each alone.
     if (batch.size() > 1) {
         for (auto& operation : batch) {
@@ -170,6 +200,7 @@ void SqlStore::execute(std::span<WriteOperation> batch) {
             }
             if (!written) fail_write_batch(one);
         }
+        if (!still_in_place()) fail_write_batch(batch);
         return;
     }
     fail_write_batch(batch);
@@ -291,30 +322,92 @@ private:
 
 }   // namespace
 
-engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
-    if (store_address.starts_with("sqlite:")) {
-        const std::filesystem::path file = store_address.substr(7);
-        if (file.empty()) return engine::Error{"--store sqlite: needs a file path"};
-        std::error_code error;
-        if (file.has_parent_path()) {
-            std::filesystem::create_directories(file.parent_path(), error);
-            if (error) return engine::Error{"cannot create " + file.parent_path().string() + ": " + error.message()};
-        }
-        auto lock = FileLock::try_take(file.string() + "-lock");
-        if (!lock) return engine::Error{lock.error()};
-        const bool full = settings.sqlite_synchronous_full;
-        std::shared_ptr<SqliteCheckpointer> checkpointer;   // made once the writer has made the file
-        ConnectionFactory factory = [file, full, lock = lock.release(), checkpointer](
-                                        bool writer) mutable -> engine::Result<std::unique_ptr<SqlConnection>> {
-            auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
-            if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
-            if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
-            return std::unique_ptr<SqlConnection>(connection.release());
-        };
-        auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings);
-        if (!store) return engine::Error{store.error()};
-        return std::unique_ptr<Store>(store.release());
+std::filesystem::path store_marker_path(const std::filesystem::path& file) {
+    std::filesystem::path marker = file;
+    if (!file.has_extension() || file.extension() == ".created") return marker += ".created";
+    return marker.replace_extension(".created");
+}
+
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::string utc_now_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The marker says that a store was made at this path: without it, a store deleted while the
+// server is stopped would come back as an empty one on the next start, every counter gone.
+std::string marker_text(const std::filesystem::path& file) {
+    return "emblem-server made the store " + file.filename().string() + " in this folder (first seen " +
+           utc_now_text() +
+           ").\nWhile this file is here, emblem-server will not start without that store: restore it from a\n"
+           "backup, or delete this file to start on an empty store.\n";
+}
+
+engine::Result<std::unique_ptr<Store>> open_sqlite_store(const std::filesystem::path& file, const Settings& settings) {
+    if (file.empty()) return engine::Error{"--store sqlite: needs a file path"};
+    std::error_code error;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error) return engine::Error{"cannot create " + file.parent_path().string() + ": " + error.message()};
     }
+    auto lock = FileLock::try_take(file.string() + "-lock");
+    if (!lock) return engine::Error{lock.error()};
+    const auto marker = store_marker_path(file);
+    const bool present = std::filesystem::file_size(file, error) > 0 && !error;
+    if (!present && std::filesystem::exists(marker, error))
+        return engine::Error{"sqlite:" + file.string() + ": the store is missing, but " + marker.string() +
+                             " says one was made here: restore the store from a backup, or delete " + marker.string() +
+                             " to start on an empty store"};
+    const bool full = settings.sqlite_synchronous_full;
+    std::shared_ptr<SqliteCheckpointer> checkpointer;   // made once the writer has made the file
+    ConnectionFactory factory = [file, full, lock = lock.release(),
+                                 checkpointer](bool writer) mutable -> engine::Result<std::unique_ptr<SqlConnection>> {
+        auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
+        if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
+        if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
+        return std::unique_ptr<SqlConnection>(connection.release());
+    };
+    // The file the writer opened, taken before the schema is written (the writer made it).
+    auto opened_as = std::make_shared<std::optional<FileIdentity>>();
+    PlaceCheck place_check = [file, opened_as]() -> std::optional<std::string> {
+        if (!*opened_as) *opened_as = identity_of(file);
+        const auto now = identity_of(file);
+        if (now && *opened_as && now->device == (*opened_as)->device && now->inode == (*opened_as)->inode)
+            return std::nullopt;
+        return "sqlite:" + file.string() + (now ? " was replaced by another file" : " was deleted") +
+               " while the server had it open";
+    };
+    auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check);
+    if (!store) return engine::Error{store.error()};
+    *opened_as = identity_of(file);
+    if (!std::filesystem::exists(marker, error)) {
+        std::ofstream out(marker, std::ios::trunc);
+        out << marker_text(file);
+        if (!out.flush()) log_warning("cannot write " + marker.string() + ": a deleted store would not be noticed");
+    }
+    return std::unique_ptr<Store>(store.release());
+}
+
+}   // namespace
+
+engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
+    if (store_address.starts_with("sqlite:")) return open_sqlite_store(store_address.substr(7), settings);
     ConnectionFactory factory = [store_address](bool) -> engine::Result<std::unique_ptr<SqlConnection>> {
         auto connection = PostgresConnection::try_open(store_address);
         if (!connection) return engine::Error{connection.error()};

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "logger.h"
 #include "sql_store_operations.h"
 #include "store.h"
 
@@ -18,12 +19,16 @@ namespace emblem::server {
 /// Opens a connection of the store (the writer or one reader); called again after a
 /// connection breaks.
 using ConnectionFactory = std::function<engine::Result<std::unique_ptr<SqlConnection>>(bool writer)>;
+/// Whether the store is still where it was opened: empty while it is, else what happened (a
+/// SQLite file deleted or replaced under the server). Asked after every commit.
+using PlaceCheck = std::function<std::optional<std::string>()>;
 
 class SqlStore final : public Store {
 public:
     /// Opens the writer and the readers and migrates the schema.
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
-                                                              std::string description, const Settings& settings);
+                                                              std::string description, const Settings& settings,
+                                                              PlaceCheck place_check = {});
     ~SqlStore() override;
 
     void login(LoginRequest request, Callback<LoginResult> done) override;
@@ -63,11 +68,16 @@ private:
     void execute(std::span<WriteOperation> batch);
     bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
     bool writer_connected();
+    /// After a commit: false (and said once) when the store is no longer where it was opened.
+    bool still_in_place();
 
     ConnectionFactory factory_;
     std::string description_;
     int batch_window_microseconds_;
     std::size_t max_batch_;
+    PlaceCheck place_check_;
+    bool lost_ = false;   // the store left its place: every write is refused from then on
+    LogFlood write_failures_;
 
     std::unique_ptr<SqlConnection> writer_;
     std::mutex write_mutex_;

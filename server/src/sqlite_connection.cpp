@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sqlite3.h>
+
 namespace emblem::server {
 
 std::optional<std::int64_t> sql_integer(const SqlValue& value) {
@@ -76,6 +78,13 @@ engine::Result<std::unique_ptr<SqliteConnection>> SqliteConnection::try_open(con
             return engine::Error{status.error()};
         // Checkpoints run on their own thread (SqliteCheckpointer), never in a commit.
         if (auto status = db.execute("PRAGMA wal_autocheckpoint=0"); !status) return engine::Error{status.error()};
+        sqlite3_wal_hook(
+            db.get(),
+            [](void* frames, sqlite3*, const char*, int count) {
+                *static_cast<int*>(frames) = count;
+                return SQLITE_OK;
+            },
+            &connection->log_frames_);
     } else {
         if (auto status = db.execute("PRAGMA query_only=1"); !status) return engine::Error{status.error()};
     }
@@ -149,6 +158,18 @@ engine::Status SqliteConnection::commit() {
 
 void SqliteConnection::rollback() { (void)database_.execute("ROLLBACK"); }
 
+// NOTE: the log starts over only when a transaction begins with every frame copied, which
+// writes that never pause never allow; the checkpointer's own TRUNCATE could not help either,
+// as it waits for the writer's lock, which a busy writer frees for microseconds at a time (with
+// statistic updates the log grew past 80 MiB). The writer, holding no transaction here, copies
+// what is left and empties the log itself.
+void SqliteConnection::between_batches() {
+    if (log_frames_ <= kLogFrameLimit) return;
+    int frames = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(database_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied) == SQLITE_OK)
+        log_frames_ = 0;
+}
+
 }   // namespace emblem::server
 
 namespace emblem::server {
@@ -163,16 +184,7 @@ SqliteCheckpointer::SqliteCheckpointer(const std::filesystem::path& file) {
         while (!stopping_) {
             wake_.wait_for(lock, std::chrono::milliseconds(50));
             // PASSIVE: copies what no reader still needs and never blocks the writer.
-            std::int64_t frames = 0;   // in the log
-            {
-                auto passive = database_.try_prepare("PRAGMA wal_checkpoint(PASSIVE)");
-                if (passive && passive.value().step() == engine::sqlite::Step::Row)
-                    frames = passive.value().column_int64(1);
-            }
-            // NOTE: the log starts over only when a transaction begins with every frame copied,
-            // which writes that never pause never allow: past the bound, TRUNCATE holds the
-            // writer back for the frames still to copy and empties the log.
-            if (frames > kLogFrameLimit) (void)database_.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+            (void)database_.execute("PRAGMA wal_checkpoint(PASSIVE)");
         }
     });
 }

@@ -6,6 +6,7 @@
 // store's own threads, exactly once. A write's callback runs only after its transaction has
 // committed, so an answer built in the callback is never lost by a crash.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,5 +157,8 @@ public:
 /// Opens the store that `store_address` names, creates or migrates its schema in place, and starts its
 /// threads. A failure's message is one line for the operator.
 engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings);
+/// The file beside a SQLite store that says one was made there (PATH with the extension
+/// ".created"): while it exists, a missing store is an error at start, not a new empty store.
+std::filesystem::path store_marker_path(const std::filesystem::path& file);
 
 }   // namespace emblem::server
