@@ -1,5 +1,6 @@
 #include "sql_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
@@ -7,6 +8,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "logger.h"
 #include "postgres_connection.h"
@@ -22,9 +26,10 @@ SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Set
 
 engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
                                                              std::string description, const Settings& settings,
-                                                             PlaceCheck place_check) {
+                                                             PlaceCheck place_check, bool reads_on_event_loops) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(factory), std::move(description), settings));
     store->place_check_ = std::move(place_check);
+    store->reads_on_event_loops_ = reads_on_event_loops;
     auto writer = store->factory_(true);
     if (!writer) return engine::Error{writer.error()};
     store->writer_ = writer.release();
@@ -50,6 +55,7 @@ void SqlStore::drain_and_stop() {
         std::scoped_lock lock(write_mutex_, read_mutex_);
         if (stopping_ && !writer_thread_.joinable()) return;
         stopping_ = true;
+        stopped_ = true;
     }
     write_ready_.notify_all();
     read_ready_.notify_all();
@@ -67,9 +73,10 @@ void SqlStore::write(WriteOperation operation) {
     {
         std::lock_guard lock(write_mutex_);
         if (!stopping_) {
-            writes_.push_back(std::move(operation));
-            queued_writes_.store(writes_.size(), std::memory_order_relaxed);
-            write_ready_.notify_one();
+            writes_.operations.push_back(std::move(operation));
+            writes_.loops.push_back(current_event_loop);
+            queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
+            if (writes_.operations.size() == 1) write_ready_.notify_one();   // the writer waits only on an empty queue
             return;
         }
     }
@@ -78,7 +85,32 @@ void SqlStore::write(WriteOperation operation) {
     complete_write_batch(std::span(&operation, 1));
 }
 
+SqlConnection* SqlStore::loop_reader(boost::asio::io_context* loop) {
+    const std::size_t count = loop_count_.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (reader_loops_[i].load(std::memory_order_relaxed) == loop) {
+            auto& connection = loop_connections_[i];   // this thread's own
+            if (!connection || !connection->healthy()) {
+                auto reopened = factory_(false);
+                connection = reopened ? reopened.release() : nullptr;
+            }
+            return connection.get();
+        }
+    std::lock_guard lock(loop_readers_mutex_);
+    const std::size_t index = loop_count_.load(std::memory_order_relaxed);
+    if (index == kMaxLoops) return nullptr;
+    auto opened = factory_(false);
+    if (opened) loop_connections_[index] = opened.release();
+    reader_loops_[index].store(loop, std::memory_order_relaxed);
+    loop_count_.store(index + 1, std::memory_order_release);
+    return loop_connections_[index].get();
+}
+
 void SqlStore::read(Read operation) {
+    if (reads_on_event_loops_ && current_event_loop) {
+        if (stopped_.load(std::memory_order_relaxed)) return operation(nullptr);
+        return operation(loop_reader(current_event_loop));
+    }
     {
         std::lock_guard lock(read_mutex_);
         if (!stopping_) {
@@ -91,32 +123,64 @@ void SqlStore::read(Read operation) {
     operation(nullptr);
 }
 
+void SqlStore::hand_back(std::shared_ptr<Batch> batch) {
+    // The loops of the batch in the order first seen, each with the answers it runs.
+    std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
+    for (std::uint32_t i = 0; i < batch->loops.size(); ++i) {
+        auto* loop = batch->loops[i];
+        auto group = std::find_if(groups.begin(), groups.end(), [loop](const auto& g) { return g.first == loop; });
+        if (group == groups.end()) {
+            groups.emplace_back(loop, std::vector<std::uint32_t>{});
+            groups.back().second.reserve(batch->loops.size());
+            group = groups.end() - 1;
+        }
+        group->second.push_back(i);
+    }
+    for (auto& [loop, indices] : groups) {
+        auto run = [batch, indices = std::move(indices)] {
+            for (const auto i : indices) complete_write_batch(std::span(&batch->operations[i], 1));
+        };
+        if (loop) boost::asio::post(*loop, std::move(run));
+        else run();
+    }
+}
+
 void SqlStore::writer_loop() {
-    std::vector<WriteOperation> batch;
+    std::size_t last_size = 0;
     while (true) {
-        batch.clear();
+        auto batch = std::make_shared<Batch>();
+        // The queue's next storage, made before the lock is taken: room for a batch like the last.
+        Batch next;
+        next.operations.reserve(last_size);
+        next.loops.reserve(last_size);
         {
             std::unique_lock lock(write_mutex_);
-            write_ready_.wait(lock, [this] { return !writes_.empty() || stopping_; });
-            if (writes_.empty()) return;   // stopping, and everything queued is done
-            if (batch_window_microseconds_ > 0 && writes_.size() < max_batch_) {
+            write_ready_.wait(lock, [this] { return !writes_.operations.empty() || stopping_; });
+            if (writes_.operations.empty()) return;   // stopping, and everything queued is done
+            if (batch_window_microseconds_ > 0 && writes_.operations.size() < max_batch_) {
                 lock.unlock();
                 std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
                 lock.lock();
             }
-            const std::size_t count = std::min(writes_.size(), max_batch_);
-            batch.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                batch.push_back(std::move(writes_.front()));
-                writes_.pop_front();
+            if (writes_.operations.size() <= max_batch_) {
+                std::swap(*batch, writes_);
+                std::swap(writes_, next);
+            } else {
+                auto& queued = writes_.operations;
+                batch->operations.assign(std::make_move_iterator(queued.begin()),
+                                         std::make_move_iterator(queued.begin() + static_cast<long>(max_batch_)));
+                queued.erase(queued.begin(), queued.begin() + static_cast<long>(max_batch_));
+                batch->loops.assign(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
+                writes_.loops.erase(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
             }
-            queued_writes_.store(writes_.size(), std::memory_order_relaxed);
+            queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
         }
-        execute(batch);
+        last_size = batch->operations.size();
+        execute(batch->operations);
         if (writer_) writer_->between_batches();
         batches_.fetch_add(1, std::memory_order_relaxed);
-        batched_writes_.fetch_add(batch.size(), std::memory_order_relaxed);
-        complete_write_batch(batch);
+        batched_writes_.fetch_add(last_size, std::memory_order_relaxed);
+        hand_back(std::move(batch));
     }
 }
 
@@ -393,7 +457,7 @@ engine::Result<std::unique_ptr<Store>> open_sqlite_store(const std::filesystem::
         return "sqlite:" + file.string() + (now ? " was replaced by another file" : " was deleted") +
                " while the server had it open";
     };
-    auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check);
+    auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check, true);
     if (!store) return engine::Error{store.error()};
     *opened_as = identity_of(file);
     if (!std::filesystem::exists(marker, error)) {

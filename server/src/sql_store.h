@@ -1,6 +1,7 @@
 #pragma once
 // The store over SQL connections: one writer thread that gathers queued writes into one
 // transaction per batch (group commit), and a pool of reader threads.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -26,9 +27,12 @@ using PlaceCheck = std::function<std::optional<std::string>()>;
 class SqlStore final : public Store {
 public:
     /// Opens the writer and the readers and migrates the schema.
+    /// `reads_on_event_loops`: reads made on an event loop run there at once, on a connection of
+    /// that loop's own (SQLite, whose reads never wait for the writer or the network).
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
                                                               std::string description, const Settings& settings,
-                                                              PlaceCheck place_check = {});
+                                                              PlaceCheck place_check = {},
+                                                              bool reads_on_event_loops = false);
     ~SqlStore() override;
 
     void login(LoginRequest request, Callback<LoginResult> done) override;
@@ -61,11 +65,21 @@ private:
     using Read = std::function<void(SqlConnection*)>;   // null: the store is unavailable
 
     SqlStore(ConnectionFactory factory, std::string description, const Settings& settings);
+    /// A batch of writes and, for each, the event loop its answer goes back to (null: none).
+    struct Batch {
+        std::vector<WriteOperation> operations;
+        std::vector<boost::asio::io_context*> loops;
+    };
+
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
     void reader_loop(std::unique_ptr<SqlConnection> connection);
     void execute(std::span<WriteOperation> batch);
+    /// Runs the answers of a committed (or failed) batch: one task per event loop.
+    static void hand_back(std::shared_ptr<Batch> batch);
+    /// The reader connection of the calling thread's event loop (made on first use), or null.
+    SqlConnection* loop_reader(boost::asio::io_context* loop);
     bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
     bool writer_connected();
     /// After a commit: false (and said once) when the store is no longer where it was opened.
@@ -82,13 +96,22 @@ private:
     std::unique_ptr<SqlConnection> writer_;
     std::mutex write_mutex_;
     std::condition_variable write_ready_;
-    std::deque<WriteOperation> writes_;
+    Batch writes_;   // the next batch, gathered while the writer runs the current one
     std::mutex read_mutex_;
     std::condition_variable read_ready_;
     std::deque<Read> reads_;
     bool stopping_ = false;
     std::thread writer_thread_;
     std::vector<std::thread> reader_threads_;
+
+    // Reads on the event loops: one connection per loop, used by that loop's thread only.
+    static constexpr std::size_t kMaxLoops = 64;
+    bool reads_on_event_loops_ = false;
+    std::atomic<bool> stopped_{false};
+    std::mutex loop_readers_mutex_;   // taken only to add a loop
+    std::array<std::atomic<boost::asio::io_context*>, kMaxLoops> reader_loops_{};
+    std::array<std::unique_ptr<SqlConnection>, kMaxLoops> loop_connections_;
+    std::atomic<std::size_t> loop_count_{0};
 
     std::atomic<std::uint64_t> batches_{0}, batched_writes_{0}, failed_batches_{0};
     std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};
