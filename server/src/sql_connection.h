@@ -42,6 +42,11 @@ public:
     /// Runs the same statement once per parameter set, in order; PostgreSQL sends them all in
     /// one round trip.
     virtual engine::Result<std::vector<SqlRows>> run_many(const char* sql, const std::vector<SqlParameters>& sets);
+    /// Runs the same statement once per parameter set in a transaction of its own, committed
+    /// at once: BEGIN, the statements and COMMIT go in one round trip on PostgreSQL, so that
+    /// the rows' locks are held for no round trip at all. A failure rolls everything back.
+    virtual engine::Result<std::vector<SqlRows>> run_many_committed(const char* sql,
+                                                                    const std::vector<SqlParameters>& sets);
     /// Runs statements without parameters (schema changes, BEGIN, COMMIT).
     virtual engine::Status execute(const std::string& sql) = 0;
     virtual engine::Status begin_write() = 0;

@@ -209,6 +209,12 @@ bool SqlStore::still_in_place() {
 
 bool SqlStore::try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure) {
     fail_write_batch(batch);
+    if (increments_only(batch)) {
+        if (run_increments_committed(*writer_, batch)) return true;
+        failure = writer_->last_error().kind;
+        fail_write_batch(batch);
+        return false;
+    }
     if (auto status = writer_->begin_write(); !status) {
         failure = writer_->last_error().kind;
         return false;

@@ -44,6 +44,18 @@ engine::Result<std::vector<SqlRows>> SqlConnection::run_many(const char* sql, co
     return results;
 }
 
+engine::Result<std::vector<SqlRows>> SqlConnection::run_many_committed(const char* sql,
+                                                                       const std::vector<SqlParameters>& sets) {
+    if (auto status = begin_write(); !status) return engine::Error{status.error()};
+    auto results = run_many(sql, sets);
+    if (results) {
+        if (auto status = commit(); status) return results;
+        else results = engine::Error{status.error()};
+    }
+    rollback();
+    return results;
+}
+
 std::string to_sqlite_dialect(const char* sql) {
     std::string text(sql);
     auto replace_all = [&text](std::string_view from, std::string_view to) {
