@@ -276,23 +276,56 @@ void SqlStore::execute(std::span<WriteOperation> batch) {
     fail_write_batch(batch);
 }
 
+void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads) {
+    std::vector<const std::string*> paths;
+    paths.reserve(reads->paths.size());
+    for (const auto& path : reads->paths) paths.push_back(&path);
+    auto results = std::make_shared<std::vector<CounterResult>>(connection ? read_counters(*connection, paths)
+                                                                           : std::vector<CounterResult>(paths.size()));
+    std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
+    for (std::uint32_t i = 0; i < reads->loops.size(); ++i) {
+        auto* loop = reads->loops[i];
+        auto group = std::find_if(groups.begin(), groups.end(), [loop](const auto& g) { return g.first == loop; });
+        if (group == groups.end()) {
+            groups.emplace_back(loop, std::vector<std::uint32_t>{});
+            group = groups.end() - 1;
+        }
+        group->second.push_back(i);
+    }
+    for (auto& [loop, indices] : groups) {
+        auto run = [reads, results, indices = std::move(indices)] {
+            for (const auto i : indices) reads->done[i]((*results)[i]);
+        };
+        if (loop) boost::asio::post(*loop, std::move(run));
+        else run();
+    }
+}
+
 void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
     while (true) {
         Read operation;
+        std::shared_ptr<CounterReads> counters;
         {
             std::unique_lock lock(read_mutex_);
-            read_ready_.wait(lock, [this] { return !reads_.empty() || stopping_; });
-            if (reads_.empty()) return;
-            operation = std::move(reads_.front());
-            reads_.pop_front();
-            queued_reads_.store(reads_.size(), std::memory_order_relaxed);
+            read_ready_.wait(lock, [this] { return !reads_.empty() || !counter_reads_.paths.empty() || stopping_; });
+            if (!counter_reads_.paths.empty()) {
+                counters = std::make_shared<CounterReads>();
+                std::swap(*counters, counter_reads_);
+            } else if (!reads_.empty()) {
+                operation = std::move(reads_.front());
+                reads_.pop_front();
+            } else {
+                return;
+            }
+            queued_reads_.store(reads_.size() + counter_reads_.paths.size(), std::memory_order_relaxed);
         }
         if (!connection || !connection->healthy()) {
             auto reopened = factory_(false);
             if (reopened) connection = reopened.release();
             else connection.reset();
         }
-        operation(connection.get());
+        if (counters) read_and_hand_back(connection.get(), std::move(counters));
+        else operation(connection.get());
     }
 }
 
@@ -335,9 +368,24 @@ void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> 
 }
 
 void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
-    read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
-        done(connection ? server::read_counter(*connection, path) : CounterResult{});
-    });
+    if (reads_on_event_loops_ && current_event_loop) {
+        read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
+            done(connection ? server::read_counter(*connection, path) : CounterResult{});
+        });
+        return;
+    }
+    {
+        std::lock_guard lock(read_mutex_);
+        if (!stopping_) {
+            counter_reads_.paths.push_back(std::move(path));
+            counter_reads_.done.push_back(std::move(done));
+            counter_reads_.loops.push_back(current_event_loop);
+            queued_reads_.fetch_add(1, std::memory_order_relaxed);
+            if (counter_reads_.paths.size() == 1) read_ready_.notify_one();
+            return;
+        }
+    }
+    done(CounterResult{});
 }
 void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int64_t now,
                                Callback<TitleDataResult> done) {

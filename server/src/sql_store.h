@@ -71,6 +71,13 @@ private:
         std::vector<boost::asio::io_context*> loops;
     };
 
+    /// Counter reads wait apart: a reader takes all of them at once (one round trip on PostgreSQL).
+    struct CounterReads {
+        std::vector<std::string> paths;
+        std::vector<Callback<CounterResult>> done;
+        std::vector<boost::asio::io_context*> loops;
+    };
+
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
@@ -78,6 +85,8 @@ private:
     void execute(std::span<WriteOperation> batch);
     /// Runs the answers of a committed (or failed) batch: one task per event loop.
     static void hand_back(std::shared_ptr<Batch> batch);
+    /// Reads the counters and runs their callbacks: one task per event loop.
+    static void read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads);
     /// The reader connection of the calling thread's event loop (made on first use), or null.
     SqlConnection* loop_reader(boost::asio::io_context* loop);
     bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
@@ -100,6 +109,7 @@ private:
     std::mutex read_mutex_;
     std::condition_variable read_ready_;
     std::deque<Read> reads_;
+    CounterReads counter_reads_;
     bool stopping_ = false;
     std::thread writer_thread_;
     std::vector<std::thread> reader_threads_;

@@ -545,6 +545,21 @@ CounterResult read_counter(SqlConnection& connection, const std::string& path) {
     return {Outcome::Ok, static_cast<std::int32_t>(integer(rows.value()[0][0]))};
 }
 
+std::vector<CounterResult> read_counters(SqlConnection& connection, const std::vector<const std::string*>& paths) {
+    std::vector<SqlParameters> sets;
+    sets.reserve(paths.size());
+    for (const auto* path : paths) sets.push_back({*path});
+    std::vector<CounterResult> results(paths.size());
+    auto rows = connection.run_many(kCounterValue, sets);
+    if (!rows) return results;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const SqlRows& found = rows.value()[i];
+        results[i] = found.empty() ? CounterResult{Outcome::NotFound, 0}
+                                   : CounterResult{Outcome::Ok, static_cast<std::int32_t>(integer(found[0][0]))};
+    }
+    return results;
+}
+
 TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
                                 std::int64_t now) {
     TitleDataResult result;

@@ -103,6 +103,9 @@ void fail_write_batch(std::span<WriteOperation> batch);
 void complete_write_batch(std::span<WriteOperation> batch);
 
 CounterResult read_counter(SqlConnection& connection, const std::string& path);
+/// The counters of `paths` (one round trip for all on PostgreSQL); every result Unavailable when
+/// the reads failed.
+std::vector<CounterResult> read_counters(SqlConnection& connection, const std::vector<const std::string*>& paths);
 TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
                                 std::int64_t now);
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry);
