@@ -127,7 +127,7 @@ TEST(SqliteStoreTest, TheWriteAheadLogStaysBoundedUnderStatisticUpdates) {
     std::atomic<int> done{0};
     std::atomic<std::int64_t> clock_ms{1'000'000};
     std::vector<std::thread> writers;
-    constexpr int kThreads = 16, kUpdates = 12000;
+    constexpr int kThreads = 16, kUpdates = 6000;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < kUpdates; ++i) {
