@@ -3,6 +3,7 @@
 // once in PostgreSQL's form ($1 parameters, GREATEST/LEAST, FOR UPDATE) and each connection
 // turns them into its own dialect. Values travel as bound parameters only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,10 @@ public:
     /// Called by the writer between two batches, outside any transaction: upkeep that must not
     /// wait for a moment without writes (SQLite: empties an overlong write-ahead log).
     virtual void between_batches() {}
+    /// A flush that makes every commit made so far durable, callable from another thread; empty
+    /// when each commit is durable as it returns. (SQLite with synchronous full: the writer goes
+    /// on with the next batch while the last ones are flushed, all of them in one flush.)
+    virtual std::function<engine::Status()> commit_flush() { return {}; }
 };
 
 /// The SQLite form of a statement written in PostgreSQL's form.

@@ -41,6 +41,8 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
         if (!reader) return engine::Error{reader.error()};
         readers.push_back(reader.release());
     }
+    store->commit_flush_ = store->writer_->commit_flush();
+    if (store->commit_flush_) store->flusher_thread_ = std::thread([raw = store.get()] { raw->flusher_loop(); });
     store->writer_thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
     for (auto& reader : readers)
         store->reader_threads_.emplace_back(
@@ -60,6 +62,12 @@ void SqlStore::drain_and_stop() {
     write_ready_.notify_all();
     read_ready_.notify_all();
     if (writer_thread_.joinable()) writer_thread_.join();
+    {
+        std::lock_guard lock(flush_mutex_);
+        flusher_stopping_ = true;
+    }
+    flush_ready_.notify_all();
+    if (flusher_thread_.joinable()) flusher_thread_.join();
     for (auto& thread : reader_threads_)
         if (thread.joinable()) thread.join();
 }
@@ -180,7 +188,34 @@ void SqlStore::writer_loop() {
         if (writer_) writer_->between_batches();
         batches_.fetch_add(1, std::memory_order_relaxed);
         batched_writes_.fetch_add(last_size, std::memory_order_relaxed);
-        hand_back(std::move(batch));
+        if (!commit_flush_) {
+            hand_back(std::move(batch));
+            continue;
+        }
+        {
+            std::lock_guard lock(flush_mutex_);
+            committed_.push_back(std::move(batch));
+        }
+        flush_ready_.notify_one();
+    }
+}
+
+void SqlStore::flusher_loop() {
+    std::vector<std::shared_ptr<Batch>> flushing;
+    while (true) {
+        flushing.clear();
+        {
+            std::unique_lock lock(flush_mutex_);
+            flush_ready_.wait(lock, [this] { return !committed_.empty() || flusher_stopping_; });
+            if (committed_.empty()) return;
+            std::swap(flushing, committed_);
+        }
+        // Every batch taken was committed before this flush begins: one flush for all of them.
+        if (auto flushed = commit_flush_(); !flushed) {
+            write_failures_.happened(LogLevel::Error, "store: " + flushed.error());
+            for (auto& batch : flushing) fail_write_batch(batch->operations);
+        }
+        for (auto& batch : flushing) hand_back(std::move(batch));
     }
 }
 

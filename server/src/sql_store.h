@@ -81,6 +81,8 @@ private:
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
+    /// With a commit flush: flushes every committed batch waiting, then answers them.
+    void flusher_loop();
     void reader_loop(std::unique_ptr<SqlConnection> connection);
     void execute(std::span<WriteOperation> batch);
     /// Runs the answers of a committed (or failed) batch: one task per event loop.
@@ -112,6 +114,12 @@ private:
     CounterReads counter_reads_;
     bool stopping_ = false;
     std::thread writer_thread_;
+    std::function<engine::Status()> commit_flush_;   // empty: commits are durable as they return
+    std::mutex flush_mutex_;
+    std::condition_variable flush_ready_;
+    std::vector<std::shared_ptr<Batch>> committed_;   // waiting for the flush
+    bool flusher_stopping_ = false;
+    std::thread flusher_thread_;
     std::vector<std::thread> reader_threads_;
 
     // Reads on the event loops: one connection per loop, used by that loop's thread only.

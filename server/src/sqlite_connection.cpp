@@ -1,6 +1,9 @@
 #include "sqlite_connection.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -85,9 +88,26 @@ engine::Result<std::unique_ptr<SqliteConnection>> SqliteConnection::try_open(con
         auto mode = db.try_prepare("PRAGMA journal_mode");
         if (!mode || mode.value().step() != engine::sqlite::Step::Row || mode.value().column_text(0) != "wal")
             return engine::Error{"cannot switch " + file.string() + " to WAL mode"};
-        if (auto status = db.execute(synchronous_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-            !status)
-            return engine::Error{status.error()};
+        // NOTE: with synchronous full the commits themselves do not wait for the disk: the store
+        // flushes the log apart (one fdatasync for every commit made since the last one) and
+        // answers a batch only once a flush begun after its commit has ended, so that the writer
+        // runs the next batch meanwhile. The log only grows at its end between two checkpoints,
+        // and a checkpoint flushes the log before it copies anything, so that flush covers every
+        // frame of those commits.
+        if (auto status = db.execute("PRAGMA synchronous=NORMAL"); !status) return engine::Error{status.error()};
+        if (synchronous_full) {
+            const std::string log = file.string() + "-wal";
+            const int descriptor = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (descriptor < 0) return engine::Error{"cannot open " + log + ": " + std::strerror(errno)};
+            auto owner = std::shared_ptr<int>(new int(descriptor), [](int* d) {
+                ::close(*d);
+                delete d;
+            });
+            connection->flush_ = [owner, log]() -> engine::Status {
+                if (::fdatasync(*owner) != 0) return engine::Error{"cannot flush " + log + ": " + std::strerror(errno)};
+                return {};
+            };
+        }
         // Checkpoints run on their own thread (SqliteCheckpointer), never in a commit.
         if (auto status = db.execute("PRAGMA wal_autocheckpoint=0"); !status) return engine::Error{status.error()};
         sqlite3_wal_hook(

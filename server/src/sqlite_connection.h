@@ -28,13 +28,15 @@ public:
     SqlError last_error() const override { return error_; }
     bool healthy() const override { return true; }
     void between_batches() override;
+    std::function<engine::Status()> commit_flush() override { return flush_; }
 
 private:
     explicit SqliteConnection(engine::sqlite::Database database) : database_(std::move(database)) {}
     engine::Error fail(const std::string& what);
 
     engine::sqlite::Database database_;
-    int log_frames_ = 0;   // in the write-ahead log after the last commit (the writer's)
+    int log_frames_ = 0;                      // in the write-ahead log after the last commit (the writer's)
+    std::function<engine::Status()> flush_;   // the writer's, with synchronous full
     std::map<const char*, engine::sqlite::Statement> statements_;
     SqlError error_;
 };
