@@ -86,11 +86,11 @@ measure() {
   rps=$(printf '%s\n' "${results[@]}" | awk '{print $1}' | median)
   read -r _ p50 p99 < <(printf '%s\n' "${results[@]}" | awk -v m="$rps" '$1 == m {print; exit}')
 }
-floor=1
-line() {  # line LABEL: prints the last measure beside the floor
-  awk -v label="$1" -v rps="$rps" -v floor="$floor" -v p50="$p50" -v p99="$p99" -v bad="$bad" \
-    'BEGIN {printf "%-48s %9.0f /s  %5.2f of nginx   p50 %8s   p99 %8s%s\n", label, rps, rps / floor, p50, p99,
-            bad ? "   non-2xx " bad : ""}'
+floor=1; health=""
+line() {  # line LABEL: prints the last measure beside the floor (and the server's own /healthz)
+  awk -v label="$1" -v rps="$rps" -v floor="$floor" -v health="$health" -v p50="$p50" -v p99="$p99" -v bad="$bad" \
+    'BEGIN {printf "%-48s %9.0f /s  %5.2f of nginx%s   p50 %8s   p99 %8s%s\n", label, rps, rps / floor,
+            health ? sprintf("  %5.2f of /healthz", rps / health) : "", p50, p99, bad ? "   non-2xx " bad : ""}'
 }
 
 echo "emblem-server on $(nproc) cores (server and nginx: ${server_cpus:-all cores}), ${seconds} s per run," \
@@ -132,7 +132,7 @@ for store in sqlite-full sqlite-normal postgresql; do
   seed "$port" 2000
   echo "$store: memory at rest $(rss "$store")"
   url="http://127.0.0.1:$port"
-  measure "$url/healthz" ""; line "$store: GET /healthz"
+  health=""; measure "$url/healthz" ""; line "$store: GET /healthz"; health=$rps
   measure "$url" increment.lua COUNTERS=1; line "$store: hot counter increment"
   measure "$url" increment.lua COUNTERS=2000; line "$store: increments over 2,000 counters"
   measure "$url" get.lua COUNTERS=1; line "$store: GET counter"
@@ -153,6 +153,7 @@ for store in sqlite-full sqlite-normal postgresql; do
   stop_server "$store"
 done
 
+health=""
 # 8 I/O threads against 4, on the same 4 cores (SQLite, synchronous normal).
 start_server threads8 "sqlite:$work/threads8.sqlite" 8 normal
 seed "$port" 1
