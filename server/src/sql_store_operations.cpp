@@ -72,10 +72,11 @@ const char* const kLockPlayer = "SELECT id FROM players WHERE id = $1 FOR UPDATE
 const char* const kUpdatesInWindow =
     "SELECT COUNT(*), MIN(at_ms) FROM statistic_updates WHERE player_id = $1 AND at_ms > $2";
 const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
-// The oldest updates past every window, at most $2 rows' times (more than a batch adds).
+// The oldest updates past every window, about $2 rows (more than a batch adds): a range of the
+// time index, so that neither store reads the whole table.
 const char* const kSweepUpdates =
-    "DELETE FROM statistic_updates WHERE at_ms IN"
-    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2)";
+    "DELETE FROM statistic_updates WHERE at_ms <= (SELECT MAX(at_ms) FROM"
+    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2) AS oldest)";
 const char* const kSetStatisticLast =
     "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
     " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
