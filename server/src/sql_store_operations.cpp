@@ -69,8 +69,11 @@ const char* const kDropExpiredTickets =
 const char* const kTicketPlayer = "SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
 const char* const kLockPlayer = "SELECT id FROM players WHERE id = $1 FOR UPDATE";
 // Statistics.
+// A player's updates in the window, read no further than the limit ($3): past it the count
+// changes nothing, and the oldest of those is when the next update is allowed.
 const char* const kUpdatesInWindow =
-    "SELECT COUNT(*), MIN(at_ms) FROM statistic_updates WHERE player_id = $1 AND at_ms > $2";
+    "SELECT COUNT(*), MIN(at_ms) FROM (SELECT at_ms FROM statistic_updates WHERE player_id = $1 AND at_ms > $2"
+    " ORDER BY at_ms DESC LIMIT $3) AS recent";
 const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
 // The oldest updates past every window, about $2 rows (more than a batch adds): a range of the
 // time index, so that neither store reads the whole table.
@@ -225,6 +228,7 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
     EMBLEM_SQL(tickets, connection.run_many(kTicketPlayer, ticket_sets));
     struct Player {
         std::int64_t window_start = 0;   // of its first update in the batch
+        std::int64_t limit = 0;
         std::int64_t in_window = 0;
         std::optional<std::int64_t> oldest;   // in the window
     };
@@ -235,13 +239,15 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
         const SqlRows& rows = tickets.value()[ticket_index.at(request.ticket_hash)];
         if (rows.empty()) continue;
         const auto window_start = request.now_ms - static_cast<std::int64_t>(request.window_seconds) * 1000;
-        auto player = players.try_emplace(sql_text(rows[0][0]), Player{window_start, 0, std::nullopt}).first;
+        auto player =
+            players.try_emplace(sql_text(rows[0][0]), Player{window_start, request.window_limit, 0, std::nullopt})
+                .first;
         player_of[i] = &player->first;
     }
     std::vector<SqlParameters> lock_sets, window_sets;
     for (const auto& [id, player] : players) {
         lock_sets.push_back({id});
-        window_sets.push_back({id, player.window_start});
+        window_sets.push_back({id, player.window_start, player.limit});
     }
     EMBLEM_SQL(locked, connection.run_many(kLockPlayer, lock_sets));
     EMBLEM_SQL(windows, connection.run_many(kUpdatesInWindow, window_sets));
