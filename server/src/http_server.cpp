@@ -365,8 +365,14 @@ void HttpServer::run() {
         if (!error) begin_stop();
     });
     accept();
-    for (std::size_t i = 1; i < contexts_.size(); ++i) threads_.emplace_back([this, i] { contexts_[i]->run(); });
+    for (std::size_t i = 1; i < contexts_.size(); ++i)
+        threads_.emplace_back([this, i] {
+            current_event_loop = contexts_[i].get();   // the store answers this thread's calls on its loop
+            contexts_[i]->run();
+        });
+    current_event_loop = contexts_[0].get();
     contexts_[0]->run();
+    current_event_loop = nullptr;
     for (auto& thread : threads_) thread.join();
     threads_.clear();
 }

@@ -119,18 +119,36 @@ engine::Result<SqlRows> PostgresConnection::run(const char* sql, const SqlParame
 engine::Result<std::vector<SqlRows>> PostgresConnection::run_many(const char* sql,
                                                                   const std::vector<SqlParameters>& sets) {
     if (sets.size() <= 1) return SqlConnection::run_many(sql, sets);
+    return pipeline(sql, sets, false);
+}
+
+engine::Result<std::vector<SqlRows>> PostgresConnection::run_many_committed(const char* sql,
+                                                                            const std::vector<SqlParameters>& sets) {
+    auto results = pipeline(sql, sets, true);
+    if (!results) rollback();   // a failure inside the pipeline leaves the transaction aborted
+    return results;
+}
+
+engine::Result<std::vector<SqlRows>> PostgresConnection::pipeline(const char* sql,
+                                                                  const std::vector<SqlParameters>& sets,
+                                                                  bool in_transaction) {
     auto name = prepared_name(sql);
     if (!name) return engine::Error{name.error()};
     if (PQenterPipelineMode(connection_) != 1) return fail("pipeline", nullptr);
-    bool sent = true;
+    auto send_plain = [this](const char* command) {
+        return PQsendQueryParams(connection_, command, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    bool sent = !in_transaction || send_plain("BEGIN");
     for (const auto& parameters : sets) {
         TextParameters texts(parameters);
         sent = sent && PQsendQueryPrepared(connection_, name.value().c_str(), static_cast<int>(parameters.size()),
                                            texts.pointers.data(), nullptr, nullptr, 0) == 1;
     }
+    if (in_transaction) sent = sent && send_plain("COMMIT");
     sent = sent && PQpipelineSync(connection_) == 1;
+    const std::size_t expected = sets.size() + (in_transaction ? 2 : 0);
     std::vector<SqlRows> results;
-    results.reserve(sets.size());
+    results.reserve(expected);
     std::string failure;
     const char* state = nullptr;
     std::string state_text;
@@ -159,12 +177,16 @@ engine::Result<std::vector<SqlRows>> PostgresConnection::run_many(const char* sq
     }
     PQexitPipelineMode(connection_);
     if (!state_text.empty()) state = state_text.c_str();
-    if (!sent || !failure.empty() || results.size() != sets.size()) {
+    if (!sent || !failure.empty() || results.size() != expected) {
         auto error = fail("pipeline", state);
         if (!failure.empty()) error_.message = "pipeline: " + failure;
         for (char& c : error_.message)
             if (c == '\n') c = ' ';
         return engine::Error{error_.message};
+    }
+    if (in_transaction) {
+        results.erase(results.begin());
+        results.pop_back();
     }
     return results;
 }

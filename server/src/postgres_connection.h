@@ -18,6 +18,8 @@ public:
 
     engine::Result<SqlRows> run(const char* sql, const SqlParameters& parameters) override;
     engine::Result<std::vector<SqlRows>> run_many(const char* sql, const std::vector<SqlParameters>& sets) override;
+    engine::Result<std::vector<SqlRows>> run_many_committed(const char* sql,
+                                                            const std::vector<SqlParameters>& sets) override;
     engine::Status execute(const std::string& sql) override;
     engine::Status begin_write() override { return execute("BEGIN"); }
     engine::Status commit() override { return execute("COMMIT"); }
@@ -28,6 +30,9 @@ public:
 private:
     explicit PostgresConnection(pg_conn* connection) : connection_(connection) {}
     engine::Result<std::string> prepared_name(const char* sql);
+    /// The statement once per set in one pipeline; `in_transaction`: between BEGIN and COMMIT.
+    engine::Result<std::vector<SqlRows>> pipeline(const char* sql, const std::vector<SqlParameters>& sets,
+                                                  bool in_transaction);
     engine::Error fail(const std::string& what, const char* state);
 
     pg_conn* connection_ = nullptr;

@@ -159,7 +159,8 @@ void Router::handle(Request request, Reply reply) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         metrics_.record(*route, response.status, seconds);
         if (response.status >= 500)
-            log_warning(std::string("answered ") + std::to_string(response.status) + " on " + route_name(*route));
+            server_errors_.happened(LogLevel::Warning, std::string("answered ") + std::to_string(response.status) +
+                                                           " on " + route_name(*route));
         else if (live()->log_requests)
             log_info(std::string(route_name(*route)) + " " + std::to_string(response.status) + " " +
                      std::to_string(static_cast<int>(seconds * 1e6)) + " us");

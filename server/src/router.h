@@ -11,6 +11,7 @@
 
 #include "address_limiter.h"
 #include "http_types.h"
+#include "logger.h"
 #include "metrics.h"
 #include "settings.h"
 #include "static_files.h"
@@ -75,6 +76,7 @@ private:
     AddressLimiter login_limiter_;
     AddressLimiter increment_limiter_;
     std::optional<StaticFiles> web_;
+    LogFlood server_errors_;   // 5xx answers: once, then once a minute with the count
 };
 
 /// Parses a JSON body that must be an object; nullopt for anything else.

@@ -3,6 +3,7 @@
 // once in PostgreSQL's form ($1 parameters, GREATEST/LEAST, FOR UPDATE) and each connection
 // turns them into its own dialect. Values travel as bound parameters only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ public:
     /// Runs the same statement once per parameter set, in order; PostgreSQL sends them all in
     /// one round trip.
     virtual engine::Result<std::vector<SqlRows>> run_many(const char* sql, const std::vector<SqlParameters>& sets);
+    /// Runs the same statement once per parameter set in a transaction of its own, committed
+    /// at once: BEGIN, the statements and COMMIT go in one round trip on PostgreSQL, so that
+    /// the rows' locks are held for no round trip at all. A failure rolls everything back.
+    virtual engine::Result<std::vector<SqlRows>> run_many_committed(const char* sql,
+                                                                    const std::vector<SqlParameters>& sets);
     /// Runs statements without parameters (schema changes, BEGIN, COMMIT).
     virtual engine::Status execute(const std::string& sql) = 0;
     virtual engine::Status begin_write() = 0;
@@ -51,6 +57,13 @@ public:
     virtual SqlError last_error() const = 0;
     /// Whether the connection still works; a broken one is opened again by its owner.
     virtual bool healthy() const = 0;
+    /// Called by the writer between two batches, outside any transaction: upkeep that must not
+    /// wait for a moment without writes (SQLite: empties an overlong write-ahead log).
+    virtual void between_batches() {}
+    /// A flush that makes every commit made so far durable, callable from another thread; empty
+    /// when each commit is durable as it returns. (SQLite with synchronous full: the writer goes
+    /// on with the next batch while the last ones are flushed, all of them in one flush.)
+    virtual std::function<engine::Status()> commit_flush() { return {}; }
 };
 
 /// The SQLite form of a statement written in PostgreSQL's form.

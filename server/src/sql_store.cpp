@@ -1,9 +1,16 @@
 #include "sql_store.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "logger.h"
 #include "postgres_connection.h"
@@ -18,8 +25,11 @@ SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Set
       max_batch_(static_cast<std::size_t>(settings.max_batch)) {}
 
 engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
-                                                             std::string description, const Settings& settings) {
+                                                             std::string description, const Settings& settings,
+                                                             PlaceCheck place_check, bool reads_on_event_loops) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(factory), std::move(description), settings));
+    store->place_check_ = std::move(place_check);
+    store->reads_on_event_loops_ = reads_on_event_loops;
     auto writer = store->factory_(true);
     if (!writer) return engine::Error{writer.error()};
     store->writer_ = writer.release();
@@ -31,6 +41,8 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
         if (!reader) return engine::Error{reader.error()};
         readers.push_back(reader.release());
     }
+    store->commit_flush_ = store->writer_->commit_flush();
+    if (store->commit_flush_) store->flusher_thread_ = std::thread([raw = store.get()] { raw->flusher_loop(); });
     store->writer_thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
     for (auto& reader : readers)
         store->reader_threads_.emplace_back(
@@ -45,10 +57,17 @@ void SqlStore::drain_and_stop() {
         std::scoped_lock lock(write_mutex_, read_mutex_);
         if (stopping_ && !writer_thread_.joinable()) return;
         stopping_ = true;
+        stopped_ = true;
     }
     write_ready_.notify_all();
     read_ready_.notify_all();
     if (writer_thread_.joinable()) writer_thread_.join();
+    {
+        std::lock_guard lock(flush_mutex_);
+        flusher_stopping_ = true;
+    }
+    flush_ready_.notify_all();
+    if (flusher_thread_.joinable()) flusher_thread_.join();
     for (auto& thread : reader_threads_)
         if (thread.joinable()) thread.join();
 }
@@ -62,9 +81,10 @@ void SqlStore::write(WriteOperation operation) {
     {
         std::lock_guard lock(write_mutex_);
         if (!stopping_) {
-            writes_.push_back(std::move(operation));
-            queued_writes_.store(writes_.size(), std::memory_order_relaxed);
-            write_ready_.notify_one();
+            writes_.operations.push_back(std::move(operation));
+            writes_.loops.push_back(current_event_loop);
+            queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
+            if (writes_.operations.size() == 1) write_ready_.notify_one();   // the writer waits only on an empty queue
             return;
         }
     }
@@ -73,7 +93,32 @@ void SqlStore::write(WriteOperation operation) {
     complete_write_batch(std::span(&operation, 1));
 }
 
+SqlConnection* SqlStore::loop_reader(boost::asio::io_context* loop) {
+    const std::size_t count = loop_count_.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (reader_loops_[i].load(std::memory_order_relaxed) == loop) {
+            auto& connection = loop_connections_[i];   // this thread's own
+            if (!connection || !connection->healthy()) {
+                auto reopened = factory_(false);
+                connection = reopened ? reopened.release() : nullptr;
+            }
+            return connection.get();
+        }
+    std::lock_guard lock(loop_readers_mutex_);
+    const std::size_t index = loop_count_.load(std::memory_order_relaxed);
+    if (index == kMaxLoops) return nullptr;
+    auto opened = factory_(false);
+    if (opened) loop_connections_[index] = opened.release();
+    reader_loops_[index].store(loop, std::memory_order_relaxed);
+    loop_count_.store(index + 1, std::memory_order_release);
+    return loop_connections_[index].get();
+}
+
 void SqlStore::read(Read operation) {
+    if (reads_on_event_loops_ && current_event_loop) {
+        if (stopped_.load(std::memory_order_relaxed)) return operation(nullptr);
+        return operation(loop_reader(current_event_loop));
+    }
     {
         std::lock_guard lock(read_mutex_);
         if (!stopping_) {
@@ -86,31 +131,91 @@ void SqlStore::read(Read operation) {
     operation(nullptr);
 }
 
+void SqlStore::hand_back(std::shared_ptr<Batch> batch) {
+    // The loops of the batch in the order first seen, each with the answers it runs.
+    std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
+    for (std::uint32_t i = 0; i < batch->loops.size(); ++i) {
+        auto* loop = batch->loops[i];
+        auto group = std::find_if(groups.begin(), groups.end(), [loop](const auto& g) { return g.first == loop; });
+        if (group == groups.end()) {
+            groups.emplace_back(loop, std::vector<std::uint32_t>{});
+            groups.back().second.reserve(batch->loops.size());
+            group = groups.end() - 1;
+        }
+        group->second.push_back(i);
+    }
+    for (auto& [loop, indices] : groups) {
+        auto run = [batch, indices = std::move(indices)] {
+            for (const auto i : indices) complete_write_batch(std::span(&batch->operations[i], 1));
+        };
+        if (loop) boost::asio::post(*loop, std::move(run));
+        else run();
+    }
+}
+
 void SqlStore::writer_loop() {
-    std::vector<WriteOperation> batch;
+    std::size_t last_size = 0;
     while (true) {
-        batch.clear();
+        auto batch = std::make_shared<Batch>();
+        // The queue's next storage, made before the lock is taken: room for a batch like the last.
+        Batch next;
+        next.operations.reserve(last_size);
+        next.loops.reserve(last_size);
         {
             std::unique_lock lock(write_mutex_);
-            write_ready_.wait(lock, [this] { return !writes_.empty() || stopping_; });
-            if (writes_.empty()) return;   // stopping, and everything queued is done
-            if (batch_window_microseconds_ > 0 && writes_.size() < max_batch_) {
+            write_ready_.wait(lock, [this] { return !writes_.operations.empty() || stopping_; });
+            if (writes_.operations.empty()) return;   // stopping, and everything queued is done
+            if (batch_window_microseconds_ > 0 && writes_.operations.size() < max_batch_) {
                 lock.unlock();
                 std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
                 lock.lock();
             }
-            const std::size_t count = std::min(writes_.size(), max_batch_);
-            batch.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                batch.push_back(std::move(writes_.front()));
-                writes_.pop_front();
+            if (writes_.operations.size() <= max_batch_) {
+                std::swap(*batch, writes_);
+                std::swap(writes_, next);
+            } else {
+                auto& queued = writes_.operations;
+                batch->operations.assign(std::make_move_iterator(queued.begin()),
+                                         std::make_move_iterator(queued.begin() + static_cast<long>(max_batch_)));
+                queued.erase(queued.begin(), queued.begin() + static_cast<long>(max_batch_));
+                batch->loops.assign(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
+                writes_.loops.erase(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
             }
-            queued_writes_.store(writes_.size(), std::memory_order_relaxed);
+            queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
         }
-        execute(batch);
+        last_size = batch->operations.size();
+        execute(batch->operations);
+        if (writer_) writer_->between_batches();
         batches_.fetch_add(1, std::memory_order_relaxed);
-        batched_writes_.fetch_add(batch.size(), std::memory_order_relaxed);
-        complete_write_batch(batch);
+        batched_writes_.fetch_add(last_size, std::memory_order_relaxed);
+        if (!commit_flush_) {
+            hand_back(std::move(batch));
+            continue;
+        }
+        {
+            std::lock_guard lock(flush_mutex_);
+            committed_.push_back(std::move(batch));
+        }
+        flush_ready_.notify_one();
+    }
+}
+
+void SqlStore::flusher_loop() {
+    std::vector<std::shared_ptr<Batch>> flushing;
+    while (true) {
+        flushing.clear();
+        {
+            std::unique_lock lock(flush_mutex_);
+            flush_ready_.wait(lock, [this] { return !committed_.empty() || flusher_stopping_; });
+            if (committed_.empty()) return;
+            std::swap(flushing, committed_);
+        }
+        // Every batch taken was committed before this flush begins: one flush for all of them.
+        if (auto flushed = commit_flush_(); !flushed) {
+            write_failures_.happened(LogLevel::Error, "store: " + flushed.error());
+            for (auto& batch : flushing) fail_write_batch(batch->operations);
+        }
+        for (auto& batch : flushing) hand_back(std::move(batch));
     }
 }
 
@@ -118,7 +223,7 @@ bool SqlStore::writer_connected() {
     if (writer_ && writer_->healthy()) return true;
     auto reopened = factory_(true);
     if (!reopened) {
-        log_error("store writer: " + reopened.error());
+        write_failures_.happened(LogLevel::Error, "store writer: " + reopened.error());
         writer_.reset();
         return false;
     }
@@ -127,8 +232,24 @@ bool SqlStore::writer_connected() {
     return true;
 }
 
+bool SqlStore::still_in_place() {
+    if (lost_) return false;
+    if (!place_check_) return true;
+    auto gone = place_check_();
+    if (!gone) return true;
+    lost_ = true;
+    log_error("store: " + *gone + ": every write is refused (503) from now on; stop the server and restore the store");
+    return false;
+}
+
 bool SqlStore::try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure) {
     fail_write_batch(batch);
+    if (increments_only(batch)) {
+        if (run_increments_committed(*writer_, batch)) return true;
+        failure = writer_->last_error().kind;
+        fail_write_batch(batch);
+        return false;
+    }
     if (auto status = writer_->begin_write(); !status) {
         failure = writer_->last_error().kind;
         return false;
@@ -149,15 +270,29 @@ bool SqlStore::try_in_transaction(std::span<WriteOperation> batch, SqlFailure& f
 }
 
 void SqlStore::execute(std::span<WriteOperation> batch) {
+    if (lost_) {
+        // Nothing more goes into a file that is no longer the store.
+        failed_batches_.fetch_add(1, std::memory_order_relaxed);
+        return fail_write_batch(batch);
+    }
     SqlFailure failure = SqlFailure::Failed;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!writer_connected()) break;
-        if (try_in_transaction(batch, failure)) return;
+        if (try_in_transaction(batch, failure)) {
+            if (!still_in_place()) {
+                // Committed into a file no one will read again: the answers promise nothing.
+                failed_batches_.fetch_add(1, std::memory_order_relaxed);
+                return fail_write_batch(batch);
+            }
+            write_failures_.cleared("store: writes work again");
+            return;
+        }
         if (failure == SqlFailure::Failed) break;
     }
     failed_batches_.fetch_add(1, std::memory_order_relaxed);
-    log_error("store: a batch of " + std::to_string(batch.size()) +
-              " writes failed: " + (writer_ ? writer_->last_error().message : std::string("no connection")));
+    write_failures_.happened(LogLevel::Error,
+                             "store: a batch of " + std::to_string(batch.size()) + " writes failed: " +
+                                 (writer_ ? writer_->last_error().message : std::string("no connection")));
     // One operation that cannot be written must not take the others down: each alone.
     if (batch.size() > 1) {
         for (auto& operation : batch) {
@@ -170,28 +305,62 @@ void SqlStore::execute(std::span<WriteOperation> batch) {
             }
             if (!written) fail_write_batch(one);
         }
+        if (!still_in_place()) fail_write_batch(batch);
         return;
     }
     fail_write_batch(batch);
 }
 
+void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads) {
+    std::vector<const std::string*> paths;
+    paths.reserve(reads->paths.size());
+    for (const auto& path : reads->paths) paths.push_back(&path);
+    auto results = std::make_shared<std::vector<CounterResult>>(connection ? read_counters(*connection, paths)
+                                                                           : std::vector<CounterResult>(paths.size()));
+    std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
+    for (std::uint32_t i = 0; i < reads->loops.size(); ++i) {
+        auto* loop = reads->loops[i];
+        auto group = std::find_if(groups.begin(), groups.end(), [loop](const auto& g) { return g.first == loop; });
+        if (group == groups.end()) {
+            groups.emplace_back(loop, std::vector<std::uint32_t>{});
+            group = groups.end() - 1;
+        }
+        group->second.push_back(i);
+    }
+    for (auto& [loop, indices] : groups) {
+        auto run = [reads, results, indices = std::move(indices)] {
+            for (const auto i : indices) reads->done[i]((*results)[i]);
+        };
+        if (loop) boost::asio::post(*loop, std::move(run));
+        else run();
+    }
+}
+
 void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
     while (true) {
         Read operation;
+        std::shared_ptr<CounterReads> counters;
         {
             std::unique_lock lock(read_mutex_);
-            read_ready_.wait(lock, [this] { return !reads_.empty() || stopping_; });
-            if (reads_.empty()) return;
-            operation = std::move(reads_.front());
-            reads_.pop_front();
-            queued_reads_.store(reads_.size(), std::memory_order_relaxed);
+            read_ready_.wait(lock, [this] { return !reads_.empty() || !counter_reads_.paths.empty() || stopping_; });
+            if (!counter_reads_.paths.empty()) {
+                counters = std::make_shared<CounterReads>();
+                std::swap(*counters, counter_reads_);
+            } else if (!reads_.empty()) {
+                operation = std::move(reads_.front());
+                reads_.pop_front();
+            } else {
+                return;
+            }
+            queued_reads_.store(reads_.size() + counter_reads_.paths.size(), std::memory_order_relaxed);
         }
         if (!connection || !connection->healthy()) {
             auto reopened = factory_(false);
             if (reopened) connection = reopened.release();
             else connection.reset();
         }
-        operation(connection.get());
+        if (counters) read_and_hand_back(connection.get(), std::move(counters));
+        else operation(connection.get());
     }
 }
 
@@ -234,9 +403,24 @@ void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> 
 }
 
 void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
-    read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
-        done(connection ? server::read_counter(*connection, path) : CounterResult{});
-    });
+    if (reads_on_event_loops_ && current_event_loop) {
+        read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
+            done(connection ? server::read_counter(*connection, path) : CounterResult{});
+        });
+        return;
+    }
+    {
+        std::lock_guard lock(read_mutex_);
+        if (!stopping_) {
+            counter_reads_.paths.push_back(std::move(path));
+            counter_reads_.done.push_back(std::move(done));
+            counter_reads_.loops.push_back(current_event_loop);
+            queued_reads_.fetch_add(1, std::memory_order_relaxed);
+            if (counter_reads_.paths.size() == 1) read_ready_.notify_one();
+            return;
+        }
+    }
+    done(CounterResult{});
 }
 void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int64_t now,
                                Callback<TitleDataResult> done) {
@@ -291,30 +475,92 @@ private:
 
 }   // namespace
 
-engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
-    if (store_address.starts_with("sqlite:")) {
-        const std::filesystem::path file = store_address.substr(7);
-        if (file.empty()) return engine::Error{"--store sqlite: needs a file path"};
-        std::error_code error;
-        if (file.has_parent_path()) {
-            std::filesystem::create_directories(file.parent_path(), error);
-            if (error) return engine::Error{"cannot create " + file.parent_path().string() + ": " + error.message()};
-        }
-        auto lock = FileLock::try_take(file.string() + "-lock");
-        if (!lock) return engine::Error{lock.error()};
-        const bool full = settings.sqlite_synchronous_full;
-        std::shared_ptr<SqliteCheckpointer> checkpointer;   // made once the writer has made the file
-        ConnectionFactory factory = [file, full, lock = lock.release(), checkpointer](
-                                        bool writer) mutable -> engine::Result<std::unique_ptr<SqlConnection>> {
-            auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
-            if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
-            if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
-            return std::unique_ptr<SqlConnection>(connection.release());
-        };
-        auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings);
-        if (!store) return engine::Error{store.error()};
-        return std::unique_ptr<Store>(store.release());
+std::filesystem::path store_marker_path(const std::filesystem::path& file) {
+    std::filesystem::path marker = file;
+    if (!file.has_extension() || file.extension() == ".created") return marker += ".created";
+    return marker.replace_extension(".created");
+}
+
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::string utc_now_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The marker says that a store was made at this path: without it, a store deleted while the
+// server is stopped would come back as an empty one on the next start, every counter gone.
+std::string marker_text(const std::filesystem::path& file) {
+    return "emblem-server made the store " + file.filename().string() + " in this folder (first seen " +
+           utc_now_text() +
+           ").\nWhile this file is here, emblem-server will not start without that store: restore it from a\n"
+           "backup, or delete this file to start on an empty store.\n";
+}
+
+engine::Result<std::unique_ptr<Store>> open_sqlite_store(const std::filesystem::path& file, const Settings& settings) {
+    if (file.empty()) return engine::Error{"--store sqlite: needs a file path"};
+    std::error_code error;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error) return engine::Error{"cannot create " + file.parent_path().string() + ": " + error.message()};
     }
+    auto lock = FileLock::try_take(file.string() + "-lock");
+    if (!lock) return engine::Error{lock.error()};
+    const auto marker = store_marker_path(file);
+    const bool present = std::filesystem::file_size(file, error) > 0 && !error;
+    if (!present && std::filesystem::exists(marker, error))
+        return engine::Error{"sqlite:" + file.string() + ": the store is missing, but " + marker.string() +
+                             " says one was made here: restore the store from a backup, or delete " + marker.string() +
+                             " to start on an empty store"};
+    const bool full = settings.sqlite_synchronous_full;
+    std::shared_ptr<SqliteCheckpointer> checkpointer;   // made once the writer has made the file
+    ConnectionFactory factory = [file, full, lock = lock.release(),
+                                 checkpointer](bool writer) mutable -> engine::Result<std::unique_ptr<SqlConnection>> {
+        auto connection = SqliteConnection::try_open(file, writer ? SqliteRole::Writer : SqliteRole::Reader, full);
+        if (!connection) return engine::Error{"sqlite:" + file.string() + ": " + connection.error()};
+        if (writer && !checkpointer) checkpointer = std::make_shared<SqliteCheckpointer>(file);
+        return std::unique_ptr<SqlConnection>(connection.release());
+    };
+    // The file the writer opened, taken before the schema is written (the writer made it).
+    auto opened_as = std::make_shared<std::optional<FileIdentity>>();
+    PlaceCheck place_check = [file, opened_as]() -> std::optional<std::string> {
+        if (!*opened_as) *opened_as = identity_of(file);
+        const auto now = identity_of(file);
+        if (now && *opened_as && now->device == (*opened_as)->device && now->inode == (*opened_as)->inode)
+            return std::nullopt;
+        return "sqlite:" + file.string() + (now ? " was replaced by another file" : " was deleted") +
+               " while the server had it open";
+    };
+    auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check, true);
+    if (!store) return engine::Error{store.error()};
+    *opened_as = identity_of(file);
+    if (!std::filesystem::exists(marker, error)) {
+        std::ofstream out(marker, std::ios::trunc);
+        out << marker_text(file);
+        if (!out.flush()) log_warning("cannot write " + marker.string() + ": a deleted store would not be noticed");
+    }
+    return std::unique_ptr<Store>(store.release());
+}
+
+}   // namespace
+
+engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings) {
+    if (store_address.starts_with("sqlite:")) return open_sqlite_store(store_address.substr(7), settings);
     ConnectionFactory factory = [store_address](bool) -> engine::Result<std::unique_ptr<SqlConnection>> {
         auto connection = PostgresConnection::try_open(store_address);
         if (!connection) return engine::Error{connection.error()};

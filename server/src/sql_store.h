@@ -1,6 +1,7 @@
 #pragma once
 // The store over SQL connections: one writer thread that gathers queued writes into one
 // transaction per batch (group commit), and a pool of reader threads.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "logger.h"
 #include "sql_store_operations.h"
 #include "store.h"
 
@@ -18,12 +20,19 @@ namespace emblem::server {
 /// Opens a connection of the store (the writer or one reader); called again after a
 /// connection breaks.
 using ConnectionFactory = std::function<engine::Result<std::unique_ptr<SqlConnection>>(bool writer)>;
+/// Whether the store is still where it was opened: empty while it is, else what happened (a
+/// SQLite file deleted or replaced under the server). Asked after every commit.
+using PlaceCheck = std::function<std::optional<std::string>()>;
 
 class SqlStore final : public Store {
 public:
     /// Opens the writer and the readers and migrates the schema.
+    /// `reads_on_event_loops`: reads made on an event loop run there at once, on a connection of
+    /// that loop's own (SQLite, whose reads never wait for the writer or the network).
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
-                                                              std::string description, const Settings& settings);
+                                                              std::string description, const Settings& settings,
+                                                              PlaceCheck place_check = {},
+                                                              bool reads_on_event_loops = false);
     ~SqlStore() override;
 
     void login(LoginRequest request, Callback<LoginResult> done) override;
@@ -56,29 +65,71 @@ private:
     using Read = std::function<void(SqlConnection*)>;   // null: the store is unavailable
 
     SqlStore(ConnectionFactory factory, std::string description, const Settings& settings);
+    /// A batch of writes and, for each, the event loop its answer goes back to (null: none).
+    struct Batch {
+        std::vector<WriteOperation> operations;
+        std::vector<boost::asio::io_context*> loops;
+    };
+
+    /// Counter reads wait apart: a reader takes all of them at once (one round trip on PostgreSQL).
+    struct CounterReads {
+        std::vector<std::string> paths;
+        std::vector<Callback<CounterResult>> done;
+        std::vector<boost::asio::io_context*> loops;
+    };
+
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
+    /// With a commit flush: flushes every committed batch waiting, then answers them.
+    void flusher_loop();
     void reader_loop(std::unique_ptr<SqlConnection> connection);
     void execute(std::span<WriteOperation> batch);
+    /// Runs the answers of a committed (or failed) batch: one task per event loop.
+    static void hand_back(std::shared_ptr<Batch> batch);
+    /// Reads the counters and runs their callbacks: one task per event loop.
+    static void read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads);
+    /// The reader connection of the calling thread's event loop (made on first use), or null.
+    SqlConnection* loop_reader(boost::asio::io_context* loop);
     bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
     bool writer_connected();
+    /// After a commit: false (and said once) when the store is no longer where it was opened.
+    bool still_in_place();
 
     ConnectionFactory factory_;
     std::string description_;
     int batch_window_microseconds_;
     std::size_t max_batch_;
+    PlaceCheck place_check_;
+    bool lost_ = false;   // the store left its place: every write is refused from then on
+    LogFlood write_failures_;
 
     std::unique_ptr<SqlConnection> writer_;
     std::mutex write_mutex_;
     std::condition_variable write_ready_;
-    std::deque<WriteOperation> writes_;
+    Batch writes_;   // the next batch, gathered while the writer runs the current one
     std::mutex read_mutex_;
     std::condition_variable read_ready_;
     std::deque<Read> reads_;
+    CounterReads counter_reads_;
     bool stopping_ = false;
     std::thread writer_thread_;
+    std::function<engine::Status()> commit_flush_;   // empty: commits are durable as they return
+    std::mutex flush_mutex_;
+    std::condition_variable flush_ready_;
+    std::vector<std::shared_ptr<Batch>> committed_;   // waiting for the flush
+    bool flusher_stopping_ = false;
+    std::thread flusher_thread_;
     std::vector<std::thread> reader_threads_;
+
+    // Reads on the event loops: one connection per loop, used by that loop's thread only.
+    static constexpr std::size_t kMaxLoops = 64;
+    bool reads_on_event_loops_ = false;
+    std::atomic<bool> stopped_{false};
+    std::mutex loop_readers_mutex_;   // taken only to add a loop
+    std::array<std::atomic<boost::asio::io_context*>, kMaxLoops> reader_loops_{};
+    std::array<std::unique_ptr<SqlConnection>, kMaxLoops> loop_connections_;
+    std::atomic<std::size_t> loop_count_{0};
 
     std::atomic<std::uint64_t> batches_{0}, batched_writes_{0}, failed_batches_{0};
     std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <tuple>
 
 namespace emblem::server {
 namespace {
@@ -42,6 +44,8 @@ const char* const kMigrations[] = {
     "CREATE INDEX ads_by_unit ON ads (unit, format);",
     // 3: the language an ad is written in ('' for an ad in no language or in pictures only).
     "ALTER TABLE ads ADD COLUMN language TEXT NOT NULL DEFAULT '';",
+    // 4: the statistic updates past their window are swept by their time, a few per batch.
+    "CREATE INDEX statistic_updates_by_time ON statistic_updates (at_ms);",
 };
 
 constexpr std::int64_t kLargest = INT32_MAX;
@@ -65,16 +69,19 @@ const char* const kAddTicket = "INSERT INTO tickets (hash, player_id, expires_at
 const char* const kDropExpiredTickets =
     "DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= $1 LIMIT 100)";
 const char* const kTicketPlayer = "SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
-const char* const kLockTicketPlayer =
-    "SELECT id FROM players WHERE id = (SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2) FOR UPDATE";
+const char* const kLockPlayer = "SELECT id FROM players WHERE id = $1 FOR UPDATE";
 // Statistics.
+// A player's updates in the window, read no further than the limit ($3): past it the count
+// changes nothing, and the oldest of those is when the next update is allowed.
 const char* const kUpdatesInWindow =
-    "SELECT COUNT(*), MIN(at_ms) FROM statistic_updates WHERE player_id = $1 AND at_ms > $2";
+    "SELECT COUNT(*), MIN(at_ms) FROM (SELECT at_ms FROM statistic_updates WHERE player_id = $1 AND at_ms > $2"
+    " ORDER BY at_ms DESC LIMIT $3) AS recent";
 const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
-const char* const kDropOldUpdates = "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms <= $2";
-const char* const kDropOthersOldUpdates =
-    "DELETE FROM statistic_updates WHERE at_ms <= $1 AND player_id IN"
-    " (SELECT player_id FROM statistic_updates WHERE at_ms <= $1 LIMIT 20)";
+// The oldest updates past every window, about $2 rows (more than a batch adds): a range of the
+// time index, so that neither store reads the whole table.
+const char* const kSweepUpdates =
+    "DELETE FROM statistic_updates WHERE at_ms <= (SELECT MAX(at_ms) FROM"
+    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2) AS oldest)";
 const char* const kSetStatisticLast =
     "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
     " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
@@ -157,13 +164,23 @@ Status run_increments(SqlConnection& connection, std::map<std::string, std::vect
 
 Status run_ad_events(SqlConnection& connection,
                      std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>>& by_ad) {
-    for (auto& [key, operations] : by_ad) {
-        const char* sql = key.second == AdEvent::Impression ? kCountImpressions
-                          : key.second == AdEvent::Click    ? kCountClicks
-                                                            : kCountRewards;
-        EMBLEM_SQL(rows, connection.run(sql, {key.first, static_cast<std::int64_t>(operations.size())}));
-        const Outcome outcome = rows.value().empty() ? Outcome::NotFound : Outcome::Ok;
-        for (auto* operation : operations) operation->result = outcome;
+    // One statement per kind of event for every ad it counts (one round trip on PostgreSQL).
+    const AdEvent kinds[] = {AdEvent::Impression, AdEvent::Click, AdEvent::Reward};
+    const char* const statements[] = {kCountImpressions, kCountClicks, kCountRewards};
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<SqlParameters> sets;
+        std::vector<std::vector<AdEventOperation*>*> counted;
+        for (auto& [key, operations] : by_ad) {
+            if (key.second != kinds[kind]) continue;
+            sets.push_back({key.first, static_cast<std::int64_t>(operations.size())});
+            counted.push_back(&operations);
+        }
+        if (sets.empty()) continue;
+        EMBLEM_SQL(results, connection.run_many(statements[kind], sets));
+        for (std::size_t i = 0; i < counted.size(); ++i) {
+            const Outcome outcome = results.value()[i].empty() ? Outcome::NotFound : Outcome::Ok;
+            for (auto* operation : *counted[i]) operation->result = outcome;
+        }
     }
     return {};
 }
@@ -197,39 +214,141 @@ Status run(SqlConnection& connection, LoginOperation& operation) {
     return {};
 }
 
-Status run(SqlConnection& connection, StatisticsOperation& operation) {
-    const StatisticsRequest& request = operation.request;
-    EMBLEM_SQL(player, connection.run(kLockTicketPlayer, {request.ticket_hash, request.now_ms / 1000}));
-    if (player.value().empty()) {
-        operation.result = {Outcome::Unauthorized, 0, 0};
-        return {};
+// The statistic updates of a batch, in a few statements for all of them (one round trip each on
+// PostgreSQL): the tickets' players, their rows locked in the order of their ids (as every
+// server takes them), their updates in the window, then every update allowed and every value.
+// The updates of one player in one batch count against its window in order.
+Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOperation*>& operations) {
+    if (operations.empty()) return {};
+    std::map<std::string, std::size_t> ticket_index;   // ticket hash -> its set
+    std::vector<SqlParameters> ticket_sets;
+    for (auto* operation : operations) {
+        const auto& request = operation->request;
+        if (ticket_index.emplace(request.ticket_hash, ticket_sets.size()).second)
+            ticket_sets.push_back({request.ticket_hash, request.now_ms / 1000});
     }
-    const std::string player_id = sql_text(player.value()[0][0]);
-    const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
-    const std::int64_t window_start = request.now_ms - window_ms;
-    EMBLEM_SQL(window, connection.run(kUpdatesInWindow, {player_id, window_start}));
-    const std::int64_t in_window = integer(window.value()[0][0]);
-    if (in_window >= request.window_limit) {
-        const std::int64_t oldest = integer(window.value()[0][1]);
-        const std::int64_t wait_ms = oldest + window_ms - request.now_ms;
-        operation.result = {Outcome::RateLimited, 0,
-                            static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
-        return {};
+    EMBLEM_SQL(tickets, connection.run_many(kTicketPlayer, ticket_sets));
+    struct Player {
+        std::int64_t window_start = 0;   // of its first update in the batch
+        std::int64_t limit = 0;
+        std::int64_t in_window = 0;
+        std::optional<std::int64_t> oldest;   // in the window
+    };
+    std::map<std::string, Player> players;
+    std::vector<const std::string*> player_of(operations.size(), nullptr);
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const auto& request = operations[i]->request;
+        const SqlRows& rows = tickets.value()[ticket_index.at(request.ticket_hash)];
+        if (rows.empty()) continue;
+        const auto window_start = request.now_ms - static_cast<std::int64_t>(request.window_seconds) * 1000;
+        auto player =
+            players.try_emplace(sql_text(rows[0][0]), Player{window_start, request.window_limit, 0, std::nullopt})
+                .first;
+        player_of[i] = &player->first;
     }
-    EMBLEM_SQL(dropped, connection.run(kDropOldUpdates, {player_id, window_start}));
-    EMBLEM_SQL(added, connection.run(kAddUpdate, {player_id, request.now_ms}));
-    for (const auto& statistic : request.statistics) {
-        const char* sql = statistic.aggregation == Aggregation::Sum   ? kSetStatisticSum
-                          : statistic.aggregation == Aggregation::Max ? kSetStatisticMax
-                                                                      : kSetStatisticLast;
-        EMBLEM_SQL(set, connection.run(sql, {player_id, statistic.name, static_cast<std::int64_t>(statistic.value),
-                                             request.now_ms / 1000}));
+    std::vector<SqlParameters> lock_sets, window_sets;
+    for (const auto& [id, player] : players) {
+        lock_sets.push_back({id});
+        window_sets.push_back({id, player.window_start, player.limit});
     }
-    // Players who stopped playing leave their last updates behind; sweep a few each time.
-    if ((request.now_ms & 15) == 0) {
-        EMBLEM_SQL(swept, connection.run(kDropOthersOldUpdates, {window_start}));
+    EMBLEM_SQL(locked, connection.run_many(kLockPlayer, lock_sets));
+    EMBLEM_SQL(windows, connection.run_many(kUpdatesInWindow, window_sets));
+    std::size_t index = 0;
+    for (auto& [id, player] : players) {
+        const SqlRow& row = windows.value()[index++].at(0);
+        player.in_window = integer(row[0]);
+        if (!std::holds_alternative<std::monostate>(row[1])) player.oldest = integer(row[1]);
     }
-    operation.result = {Outcome::Ok, static_cast<int>(request.statistics.size()), 0};
+
+    std::vector<SqlParameters> adds;
+    // Per aggregation: every value, ordered by player and name so that two servers take the
+    // rows' locks in one order; the values of one statistic keep the order of their updates.
+    std::vector<std::pair<std::pair<const std::string*, const std::string*>, SqlParameters>> values[3];
+    std::int64_t sweep_before = INT64_MAX;
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        auto& operation = *operations[i];
+        const auto& request = operation.request;
+        if (!player_of[i]) {
+            operation.result = {Outcome::Unauthorized, 0, 0};
+            continue;
+        }
+        Player& player = players.at(*player_of[i]);
+        const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
+        sweep_before = std::min(sweep_before, request.now_ms - window_ms);
+        if (player.in_window >= request.window_limit) {
+            const std::int64_t oldest = player.oldest.value_or(request.now_ms);
+            const std::int64_t wait_ms = oldest + window_ms - request.now_ms;
+            operation.result = {Outcome::RateLimited, 0,
+                                static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
+            continue;
+        }
+        ++player.in_window;
+        if (!player.oldest) player.oldest = request.now_ms;
+        adds.push_back({*player_of[i], request.now_ms});
+        for (const auto& statistic : request.statistics) {
+            const int kind = statistic.aggregation == Aggregation::Sum   ? 1
+                             : statistic.aggregation == Aggregation::Max ? 2
+                                                                         : 0;
+            values[kind].push_back(
+                {{player_of[i], &statistic.name},
+                 {*player_of[i], statistic.name, static_cast<std::int64_t>(statistic.value), request.now_ms / 1000}});
+        }
+        operation.result = {Outcome::Ok, static_cast<int>(request.statistics.size()), 0};
+    }
+    if (!adds.empty()) {
+        EMBLEM_SQL(added, connection.run_many(kAddUpdate, adds));
+    }
+    const char* const statements[3] = {kSetStatisticLast, kSetStatisticSum, kSetStatisticMax};
+    for (int kind = 0; kind < 3; ++kind) {
+        auto& list = values[kind];
+        if (list.empty()) continue;
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return std::tie(*a.first.first, *a.first.second) < std::tie(*b.first.first, *b.first.second);
+        });
+        std::vector<SqlParameters> sets;
+        sets.reserve(list.size());
+        for (auto& entry : list) sets.push_back(std::move(entry.second));
+        EMBLEM_SQL(set, connection.run_many(statements[kind], sets));
+    }
+    // Updates past every window are no longer counted; sweep more of them than were added.
+    if (sweep_before != INT64_MAX) {
+        EMBLEM_SQL(swept,
+                   connection.run(kSweepUpdates, {sweep_before, static_cast<std::int64_t>(2 * adds.size() + 64)}));
+    }
+    return {};
+}
+
+// The board writes of a batch: each private code looked up once, then every entry written in
+// one statement per entry (one round trip for all on PostgreSQL), in the order of (board,
+// entry) so that two servers take the rows' locks in one order; the writes of one entry keep
+// their order, the last one stays.
+Status run_board_writes(SqlConnection& connection, const std::vector<WriteBoardOperation*>& operations) {
+    if (operations.empty()) return {};
+    std::map<std::string, std::size_t> code_index;
+    std::vector<SqlParameters> code_sets;
+    for (auto* operation : operations)
+        if (code_index.emplace(operation->private_hash, code_sets.size()).second)
+            code_sets.push_back({operation->private_hash});
+    EMBLEM_SQL(boards, connection.run_many(kBoardOfPrivate, code_sets));
+    std::vector<std::pair<std::pair<std::string, const std::string*>, SqlParameters>> writes;
+    for (auto* operation : operations) {
+        const SqlRows& rows = boards.value()[code_index.at(operation->private_hash)];
+        if (rows.empty()) {
+            operation->result = Outcome::NotFound;
+            continue;
+        }
+        std::string board = sql_text(rows[0][0]);
+        writes.push_back({{board, &operation->entry}, {board, operation->entry, operation->total, operation->now}});
+        operation->result = Outcome::Ok;
+    }
+    if (writes.empty()) return {};
+    std::stable_sort(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.first, *a.first.second) < std::tie(b.first.first, *b.first.second);
+    });
+    std::vector<SqlParameters> sets;
+    sets.reserve(writes.size());
+    for (auto& write : writes) sets.push_back(std::move(write.second));
+    EMBLEM_SQL(written, connection.run_many(kWriteEntry, sets));
     return {};
 }
 
@@ -267,18 +386,6 @@ Status run(SqlConnection& connection, CreateBoardOperation& operation) {
     return {};
 }
 
-Status run(SqlConnection& connection, WriteBoardOperation& operation) {
-    EMBLEM_SQL(board, connection.run(kBoardOfPrivate, {operation.private_hash}));
-    if (board.value().empty()) {
-        operation.result = Outcome::NotFound;
-        return {};
-    }
-    EMBLEM_SQL(written, connection.run(kWriteEntry, {sql_text(board.value()[0][0]), operation.entry, operation.total,
-                                                     operation.now}));
-    operation.result = Outcome::Ok;
-    return {};
-}
-
 Status run(SqlConnection& connection, AddAdOperation& operation) {
     const Ad& ad = operation.ad;
     EMBLEM_SQL(added,
@@ -294,9 +401,12 @@ Status run(SqlConnection& connection, RemoveAdOperation& operation) {
     return {};
 }
 
-// Increments and ad events are run together before the rest; they never reach here.
+// Increments, ad events, statistic updates and board writes are run together before the rest;
+// they never reach here.
 Status run(SqlConnection&, IncrementOperation&) { return {}; }
 Status run(SqlConnection&, AdEventOperation&) { return {}; }
+Status run(SqlConnection&, StatisticsOperation&) { return {}; }
+Status run(SqlConnection&, WriteBoardOperation&) { return {}; }
 
 Ad ad_of(const SqlRow& row) {
     Ad ad;
@@ -352,18 +462,66 @@ engine::Status migrate_schema(SqlConnection& connection, bool postgres) {
     return connection.commit();
 }
 
+bool increments_only(std::span<WriteOperation> batch) {
+    return std::all_of(batch.begin(), batch.end(), [](const WriteOperation& operation) {
+        return std::holds_alternative<IncrementOperation>(operation);
+    });
+}
+
+engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch) {
+    std::map<std::string, std::vector<IncrementOperation*>> by_path;
+    for (auto& operation : batch) {
+        auto& increment = std::get<IncrementOperation>(operation);
+        by_path[increment.path].push_back(&increment);
+    }
+    std::vector<SqlParameters> sets;
+    sets.reserve(by_path.size());
+    for (const auto& [path, operations] : by_path) sets.push_back({path, static_cast<std::int64_t>(operations.size())});
+    EMBLEM_SQL(results, connection.run_many_committed(kIncrement, sets));
+    std::map<std::string, std::vector<IncrementOperation*>> left;   // absent, or the range does not fit
+    std::size_t index = 0;
+    for (auto& [path, operations] : by_path) {
+        const SqlRows& rows = results.value()[index++];
+        const auto count = static_cast<std::int64_t>(operations.size());
+        if (rows.empty()) {
+            left.emplace(path, std::move(operations));
+            continue;
+        }
+        const std::int64_t last = integer(rows[0][0]);
+        for (std::int64_t i = 0; i < count; ++i)
+            operations[i]->result = {Outcome::Ok, static_cast<std::int32_t>(last - count + 1 + i)};
+    }
+    if (left.empty()) return {};
+    // What is written already stays; these answer 503 when their own transaction fails.
+    bool written = connection.begin_write().ok();
+    written = written && run_increments(connection, left).ok();
+    written = written && connection.commit().ok();
+    if (!written) {
+        connection.rollback();
+        for (auto& [path, operations] : left)
+            for (auto* operation : operations) operation->result = {};
+    }
+    return {};
+}
+
 engine::Status run_write_batch(SqlConnection& connection, std::span<WriteOperation> batch) {
     // Sorted by key, so that two servers sharing a database take row locks in the same order.
     std::map<std::string, std::vector<IncrementOperation*>> increments;
     std::map<std::pair<std::string, AdEvent>, std::vector<AdEventOperation*>> ad_events;
+    std::vector<StatisticsOperation*> statistics;
+    std::vector<WriteBoardOperation*> board_writes;
     for (auto& operation : batch) {
         if (auto* increment = std::get_if<IncrementOperation>(&operation))
             increments[increment->path].push_back(increment);
         else if (auto* event = std::get_if<AdEventOperation>(&operation))
             ad_events[{event->id, event->event}].push_back(event);
+        else if (auto* update = std::get_if<StatisticsOperation>(&operation)) statistics.push_back(update);
+        else if (auto* board_write = std::get_if<WriteBoardOperation>(&operation)) board_writes.push_back(board_write);
     }
     if (auto status = run_increments(connection, increments); !status) return status;
     if (auto status = run_ad_events(connection, ad_events); !status) return status;
+    if (auto status = run_statistics(connection, statistics); !status) return status;
+    if (auto status = run_board_writes(connection, board_writes); !status) return status;
     for (auto& operation : batch) {
         auto status = std::visit([&connection](auto& typed) { return run(connection, typed); }, operation);
         if (!status) return status;
@@ -396,6 +554,21 @@ CounterResult read_counter(SqlConnection& connection, const std::string& path) {
     if (!rows) return {Outcome::Unavailable, 0};
     if (rows.value().empty()) return {Outcome::NotFound, 0};
     return {Outcome::Ok, static_cast<std::int32_t>(integer(rows.value()[0][0]))};
+}
+
+std::vector<CounterResult> read_counters(SqlConnection& connection, const std::vector<const std::string*>& paths) {
+    std::vector<SqlParameters> sets;
+    sets.reserve(paths.size());
+    for (const auto* path : paths) sets.push_back({*path});
+    std::vector<CounterResult> results(paths.size());
+    auto rows = connection.run_many(kCounterValue, sets);
+    if (!rows) return results;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const SqlRows& found = rows.value()[i];
+        results[i] = found.empty() ? CounterResult{Outcome::NotFound, 0}
+                                   : CounterResult{Outcome::Ok, static_cast<std::int32_t>(integer(found[0][0]))};
+    }
+    return results;
 }
 
 TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,

@@ -89,12 +89,23 @@ using WriteOperation = std::variant<LoginOperation, StatisticsOperation, Increme
 /// Runs a batch of writes inside the caller's transaction: the increments of one counter
 /// become one UPDATE, the events of one ad one UPDATE per kind; the rest run in order.
 engine::Status run_write_batch(SqlConnection& connection, std::span<WriteOperation> batch);
+/// Whether every write of the batch is an increment.
+bool increments_only(std::span<WriteOperation> batch);
+/// Runs a batch of increments only, committing it itself: the UPDATE of every counter in a
+/// transaction committed at once (one round trip on PostgreSQL, so that a hot counter's row is
+/// locked for no round trip and servers sharing it add up); the counters it could not add to
+/// (absent, or at their end) are then settled in a transaction of their own, and answer 503 if
+/// that one fails. A failure returned means that nothing was written.
+engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch);
 /// Marks every operation of the batch as failed (the store is unavailable).
 void fail_write_batch(std::span<WriteOperation> batch);
 /// Runs each operation's callback with its result.
 void complete_write_batch(std::span<WriteOperation> batch);
 
 CounterResult read_counter(SqlConnection& connection, const std::string& path);
+/// The counters of `paths` (one round trip for all on PostgreSQL); every result Unavailable when
+/// the reads failed.
+std::vector<CounterResult> read_counters(SqlConnection& connection, const std::vector<const std::string*>& paths);
 TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
                                 std::int64_t now);
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry);

@@ -1,6 +1,11 @@
 #include "sqlite_connection.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
 
 namespace emblem::server {
 
@@ -42,6 +47,18 @@ engine::Result<std::vector<SqlRows>> SqlConnection::run_many(const char* sql, co
     return results;
 }
 
+engine::Result<std::vector<SqlRows>> SqlConnection::run_many_committed(const char* sql,
+                                                                       const std::vector<SqlParameters>& sets) {
+    if (auto status = begin_write(); !status) return engine::Error{status.error()};
+    auto results = run_many(sql, sets);
+    if (results) {
+        if (auto status = commit(); status) return results;
+        else results = engine::Error{status.error()};
+    }
+    rollback();
+    return results;
+}
+
 std::string to_sqlite_dialect(const char* sql) {
     std::string text(sql);
     auto replace_all = [&text](std::string_view from, std::string_view to) {
@@ -71,11 +88,35 @@ engine::Result<std::unique_ptr<SqliteConnection>> SqliteConnection::try_open(con
         auto mode = db.try_prepare("PRAGMA journal_mode");
         if (!mode || mode.value().step() != engine::sqlite::Step::Row || mode.value().column_text(0) != "wal")
             return engine::Error{"cannot switch " + file.string() + " to WAL mode"};
-        if (auto status = db.execute(synchronous_full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-            !status)
-            return engine::Error{status.error()};
+        // NOTE: with synchronous full the commits themselves do not wait for the disk: the store
+        // flushes the log apart (one fdatasync for every commit made since the last one) and
+        // answers a batch only once a flush begun after its commit has ended, so that the writer
+        // runs the next batch meanwhile. The log only grows at its end between two checkpoints,
+        // and a checkpoint flushes the log before it copies anything, so that flush covers every
+        // frame of those commits.
+        if (auto status = db.execute("PRAGMA synchronous=NORMAL"); !status) return engine::Error{status.error()};
+        if (synchronous_full) {
+            const std::string log = file.string() + "-wal";
+            const int descriptor = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (descriptor < 0) return engine::Error{"cannot open " + log + ": " + std::strerror(errno)};
+            auto owner = std::shared_ptr<int>(new int(descriptor), [](int* d) {
+                ::close(*d);
+                delete d;
+            });
+            connection->flush_ = [owner, log]() -> engine::Status {
+                if (::fdatasync(*owner) != 0) return engine::Error{"cannot flush " + log + ": " + std::strerror(errno)};
+                return {};
+            };
+        }
         // Checkpoints run on their own thread (SqliteCheckpointer), never in a commit.
         if (auto status = db.execute("PRAGMA wal_autocheckpoint=0"); !status) return engine::Error{status.error()};
+        sqlite3_wal_hook(
+            db.get(),
+            [](void* frames, sqlite3*, const char*, int count) {
+                *static_cast<int*>(frames) = count;
+                return SQLITE_OK;
+            },
+            &connection->log_frames_);
     } else {
         if (auto status = db.execute("PRAGMA query_only=1"); !status) return engine::Error{status.error()};
     }
@@ -149,6 +190,18 @@ engine::Status SqliteConnection::commit() {
 
 void SqliteConnection::rollback() { (void)database_.execute("ROLLBACK"); }
 
+// NOTE: the log starts over only when a transaction begins with every frame copied, which
+// writes that never pause never allow; the checkpointer's own TRUNCATE could not help either,
+// as it waits for the writer's lock, which a busy writer frees for microseconds at a time (with
+// statistic updates the log grew past 80 MiB). The writer, holding no transaction here, copies
+// what is left and empties the log itself.
+void SqliteConnection::between_batches() {
+    if (log_frames_ <= kLogFrameLimit) return;
+    int frames = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(database_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied) == SQLITE_OK)
+        log_frames_ = 0;
+}
+
 }   // namespace emblem::server
 
 namespace emblem::server {
@@ -163,16 +216,7 @@ SqliteCheckpointer::SqliteCheckpointer(const std::filesystem::path& file) {
         while (!stopping_) {
             wake_.wait_for(lock, std::chrono::milliseconds(50));
             // PASSIVE: copies what no reader still needs and never blocks the writer.
-            std::int64_t frames = 0;   // in the log
-            {
-                auto passive = database_.try_prepare("PRAGMA wal_checkpoint(PASSIVE)");
-                if (passive && passive.value().step() == engine::sqlite::Step::Row)
-                    frames = passive.value().column_int64(1);
-            }
-            // NOTE: the log starts over only when a transaction begins with every frame copied,
-            // which writes that never pause never allow: past the bound, TRUNCATE holds the
-            // writer back for the frames still to copy and empties the log.
-            if (frames > kLogFrameLimit) (void)database_.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+            (void)database_.execute("PRAGMA wal_checkpoint(PASSIVE)");
         }
     });
 }

@@ -27,23 +27,29 @@ public:
     void rollback() override;
     SqlError last_error() const override { return error_; }
     bool healthy() const override { return true; }
+    void between_batches() override;
+    std::function<engine::Status()> commit_flush() override { return flush_; }
 
 private:
     explicit SqliteConnection(engine::sqlite::Database database) : database_(std::move(database)) {}
     engine::Error fail(const std::string& what);
 
     engine::sqlite::Database database_;
+    int log_frames_ = 0;                      // in the write-ahead log after the last commit (the writer's)
+    std::function<engine::Status()> flush_;   // the writer's, with synchronous full
     std::map<const char*, engine::sqlite::Statement> statements_;
     SqlError error_;
 };
 
+/// The frames past which the writer empties the write-ahead log between two batches (a short
+/// wait of the writer for what the checkpointer has not copied yet): 16 MiB of 4 KiB pages.
+inline constexpr int kLogFrameLimit = 4096;
+
 /// Copies the WAL back into the database file every 50 ms on a thread of its own, so that the
-/// writer's commits never wait for a checkpoint, and empties it once it holds more than
-/// kLogFrameLimit frames (a short wait of the writer).
+/// writer's commits never wait for a checkpoint, and the writer's emptying of the log past
+/// kLogFrameLimit has little left to copy.
 class SqliteCheckpointer {
 public:
-    static constexpr std::int64_t kLogFrameLimit = 4096;   // 16 MiB of 4 KiB pages
-
     explicit SqliteCheckpointer(const std::filesystem::path& file);
     ~SqliteCheckpointer();
 

@@ -2,10 +2,13 @@
 // Everything the services keep, behind one interface with two implementations: a SQLite file
 // (one server) and PostgreSQL (any number of servers on one database).
 //
-// Every call is asynchronous: it returns at once and its callback runs later on one of the
-// store's own threads, exactly once. A write's callback runs only after its transaction has
-// committed, so an answer built in the callback is never lost by a crash.
+// Every call is asynchronous: its callback runs exactly once, on the event loop of the calling
+// thread when it has one (`current_event_loop`: the HTTP server's I/O threads), else on one of
+// the store's own threads. A write's callback runs only after its transaction has committed, so
+// an answer built in the callback is never lost by a crash. A read made on an event loop may be
+// answered before the call returns (SQLite reads the file on the calling thread).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +19,15 @@
 #include "engine/result.h"
 #include "settings.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace emblem::server {
+
+/// The event loop the calling thread runs, set by the HTTP server on each of its I/O threads
+/// (null elsewhere). The store hands the answers of one batch to each loop in one task.
+inline thread_local boost::asio::io_context* current_event_loop = nullptr;
 
 /// How an operation ended. `Unavailable`: the store failed (the database is down, the disk is
 /// full); the caller answers 503 and nothing was written.
@@ -157,5 +168,8 @@ public:
 /// Opens the store that `store_address` names, creates or migrates its schema in place, and starts its
 /// threads. A failure's message is one line for the operator.
 engine::Result<std::unique_ptr<Store>> open_store(const std::string& store_address, const Settings& settings);
+/// The file beside a SQLite store that says one was made there (PATH with the extension
+/// ".created"): while it exists, a missing store is an error at start, not a new empty store.
+std::filesystem::path store_marker_path(const std::filesystem::path& file);
 
 }   // namespace emblem::server

@@ -1,10 +1,12 @@
 // Counters stay exact under concurrent increments, across two servers on one PostgreSQL, and
 // across a kill -9: every acknowledged increment is kept, and no two requests get one value.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -96,28 +98,50 @@ TEST_P(ConcurrencyTest, ConcurrentIncrementsGiveEveryRequestItsOwnValue) {
     hammer.expect_distinct_and_kept(client, true);
 }
 
-TEST_P(ConcurrencyTest, AKillUnderLoadLosesNoAcknowledgedIncrement) {
-    auto server = std::make_unique<ServerProcess>(store_->address(), temp_.path(), ServerOptions{kNoAddressLimits});
-    ASSERT_TRUE(server->started()) << server->log();
-    auto client = server->client();
-    const auto paths = seed(client, 3);
+// At many kill points, every acknowledged value is kept: right after each restart every counter
+// holds at least the largest value acknowledged so far, no value is ever given twice (a lost
+// increment would hand its value out again after the restart), and in the end each counter
+// exceeds its acknowledged count by no more than the requests in flight at the kills. An answer
+// sent before its commit fails this within a few kills.
+TEST_P(ConcurrencyTest, KillsUnderLoadLoseNoAcknowledgedIncrement) {
+    constexpr int kKills = 32, kThreads = 12;
+    std::vector<std::string> paths;
     Hammer hammer;
-    std::atomic<bool> stop{false};
-    std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        stop = true;
-        server->kill_hard();
-    });
-    hammer.run({server->url()}, paths, 12, 1000000, &stop);
-    killer.join();
+    std::mt19937 random(20261226);
+    for (int kill = 0; kill <= kKills; ++kill) {
+        ServerProcess server(store_->address(), temp_.path(), ServerOptions{kNoAddressLimits});
+        ASSERT_TRUE(server.started()) << server.log();
+        auto client = server.client();
+        if (kill == 0) paths = seed(client, 3);
+        for (const auto& [path, values] : hammer.acknowledged) {
+            const auto stored =
+                body_of(call(client, "GET", "/v1/counters/" + path)).at("value").to_number<std::int64_t>();
+            ASSERT_GE(stored, *std::max_element(values.begin(), values.end()))
+                << path << " after kill " << kill << ": an acknowledged increment is gone";
+        }
+        if (kill == kKills) {
+            for (const auto& [path, values] : hammer.acknowledged) {
+                std::set<std::int64_t> unique(values.begin(), values.end());
+                EXPECT_EQ(unique.size(), values.size()) << path << ": a value was given twice";
+                const auto stored =
+                    body_of(call(client, "GET", "/v1/counters/" + path)).at("value").to_number<std::int64_t>();
+                EXPECT_LE(stored, static_cast<std::int64_t>(values.size()) + kKills * kThreads) << path;
+            }
+            break;
+        }
+        std::atomic<bool> stop{false};
+        const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 150)(random));
+        std::thread killer([&] {
+            std::this_thread::sleep_for(delay);
+            stop = true;
+            server.kill_hard();
+        });
+        hammer.run({server.url()}, paths, kThreads, 1000000, &stop);
+        killer.join();
+    }
     std::size_t acknowledged = 0;
     for (auto& [path, values] : hammer.acknowledged) acknowledged += values.size();
-    EXPECT_GT(acknowledged, 50u);
-
-    ServerProcess again(store_->address(), temp_.path(), ServerOptions{kNoAddressLimits});
-    ASSERT_TRUE(again.started()) << again.log();
-    auto fresh = again.client();
-    hammer.expect_distinct_and_kept(fresh, false);
+    EXPECT_GT(acknowledged, 200u);
 }
 
 TEST_P(ConcurrencyTest, ASigtermUnderLoadAnswersWhatItTookAndStopsCleanly) {
