@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "app/Console.h"
@@ -280,6 +282,33 @@ EMSCRIPTEN_KEEPALIVE const char* emblem_page_words() {
     if (!emblem::g_game || !emblem::g_game->game.scene) return "";
     words = emblem::PageWords(*emblem::g_game->game.scene);
     return words.c_str();
+}
+
+namespace {
+std::vector<emblem::PageControl> g_page_controls;   // as the page last listed them
+}   // namespace
+
+// The controls a tap can reach on the screen in front, one name per line (scene/ScreenReader.h),
+// for the page's screen-reader buttons; emblem_page_tap(i) taps the i-th of this listing.
+EMSCRIPTEN_KEEPALIVE const char* emblem_page_controls() {
+    static std::string names;
+    names.clear();
+    g_page_controls.clear();
+    if (!emblem::g_game || !emblem::g_game->game.scene || emblem::g_game->stage != emblem::WebGame::Stage::Playing)
+        return "";
+    g_page_controls = emblem::ControlsOnScreen(*emblem::g_game->game.scene);
+    for (const emblem::PageControl& control : g_page_controls) names += control.label + "\n";
+    return names.c_str();
+}
+
+// A tap on a control of the last listing, as a player's tap on it; 1 when it took the tap. A
+// control gone since (the screen changed) takes nothing.
+EMSCRIPTEN_KEEPALIVE int emblem_page_tap(int index) {
+    if (!emblem::g_game || emblem::g_game->stage != emblem::WebGame::Stage::Playing || index < 0 ||
+        static_cast<std::size_t>(index) >= g_page_controls.size())
+        return 0;
+    engine::ui::Node* node = g_page_controls[static_cast<std::size_t>(index)].node.get();
+    return node && engine::ui::tap(*node) == engine::ui::TapResult::Handled ? 1 : 0;
 }
 
 // The page was hidden (another tab, the home screen, the phone locked) or shown again.

@@ -35,7 +35,7 @@ Node& AddSwitchRow(Node& card, const char* row_name, const char* button_name, co
 void SceneBuilder::build_settings_panel(Node& layer) {
     XmlReader& texts = scene.xmlReader;
     ParametreManager& settings = scene.parametreManager;
-    Node& card = add_panel(layer, "PanelSettings", 1060, false);
+    Node& card = add_panel(layer, "PanelSettings", 1250, false);
     scene.menuManager.panelParametre = card.parent()->ref();
     texts.textparametre = add_card_title(card, 50).ref();
     bind(add_back_button(card, "ButtonClose"), "MenuManager.QuitParametre");
@@ -50,15 +50,24 @@ void SceneBuilder::build_settings_panel(Node& layer) {
     Node& music = AddSwitchRow(card, "RowMusic", "ButtonMusic", sprite::kMusicOn, 430, texts.textmusique);
     settings.imageMusique = IconOf(music).ref();
     bind(music, "ParametreManager.ChangeMusique");
+    // The animations: off keeps the find and the wrong answer to colour changes.
+    Cues& cues = scene.cues;
+    cues.motionOn = sprite::kMotionOn;
+    cues.motionOff = sprite::kMotionOff;
+    NodeRef motionLabel;
+    Node& motion = AddSwitchRow(card, "RowMotion", "ButtonMotion", sprite::kMotionOn, 620, motionLabel);
+    captions.push_back({motionLabel, "animations"});
+    cues.imageMotion = IconOf(motion).ref();
+    bind(motion, "Cues.ChangeMotion");
 
     // The current language: its flag on the button that opens the languages panel.
-    Node& language = AddSwitchRow(card, "RowLanguage", "ButtonLanguages", sprite::kFlagFr, 620, texts.textlangueActu);
+    Node& language = AddSwitchRow(card, "RowLanguage", "ButtonLanguages", sprite::kFlagFr, 810, texts.textlangueActu);
     texts.imageFlagsParametre = IconOf(language).ref();
     bind(language, "MenuManager.EnterLangues");
 
     // The credits open from a star with its caption written beside it.
     Node& credits = AddButton(card, {.name = "ButtonCredits",
-                                     .rect = CentredX(kCardWidth, 840, 400, look::kIconButtonSize),
+                                     .rect = CentredX(kCardWidth, 1030, 400, look::kIconButtonSize),
                                      .color = look::kNeutral,
                                      .icon = sprite::kStar,
                                      .icon_rect = {30, 30, 80, 80},

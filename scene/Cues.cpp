@@ -60,7 +60,22 @@ std::optional<std::int64_t> Number(const std::string& text) {
 double Cues::Now() { return engine().runtime().time(); }
 
 bool Cues::ReducedMotion() {
-    return engine().prefs().get_int(kReducedMotionKey) != 0 || engine().device().reduced_motion();
+    const std::int32_t saved = engine().prefs().get_int(kReducedMotionKey);
+    if (saved == 1 || saved == -1) return saved == 1;
+    return engine().device().reduced_motion();
+}
+
+void Cues::ChangeMotion() {
+    const bool reduce = !ReducedMotion();
+    // Turned back on, the switch keeps motion even on a device that asks for less; elsewhere it
+    // leaves the device's later wish free to count.
+    const bool device = engine().device().reduced_motion();
+    engine().prefs().set_int(kReducedMotionKey, reduce ? 1 : (device ? -1 : 0));
+    ShowMotionSwitch();
+}
+
+void Cues::ShowMotionSwitch() {
+    if (imageMotion && imageMotion->image) imageMotion->image->sprite = ReducedMotion() ? motionOff : motionOn;
 }
 
 void Cues::WrongAnswer(const Category& category) {
@@ -286,6 +301,8 @@ void Cues::Settle() {
     if (bannerStart_ >= 0) RunBanner(bannerStart_ + kBannerSeconds);
 }
 
+void Cues::on_first_frame() { ShowMotionSwitch(); }
+
 void Cues::on_frame() {
     const double now = Now();
     RunFlash(now);
@@ -295,7 +312,8 @@ void Cues::on_frame() {
 
 void Cues::describe(engine::ClassInfo& info) {
     info.ENGINE_FIELD(animatorAnswer).ENGINE_FIELD(animatorAnswerModes).ENGINE_FIELD(banner);
-    info.ENGINE_OPERATION(Settle);
+    info.ENGINE_FIELD(imageMotion).ENGINE_FIELD(motionOn).ENGINE_FIELD(motionOff);
+    info.ENGINE_OPERATION(Settle).ENGINE_OPERATION(ChangeMotion);
 }
 
 }   // namespace emblem

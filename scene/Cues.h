@@ -3,8 +3,8 @@
 // flashes the slots, buzzes and vibrates; a find pops the logo, settles the name, bursts in the
 // level's colour and counts the players up; finishing or opening a level shows a banner.
 // Every effect is over within a second (the banner within two), takes no tap, and ends at once
-// when the player moves on. With reduced motion (the saved "ReducedMotion" or the device's
-// preference) only colours change.
+// when the player moves on. With reduced motion (the settings' switch, saved as "ReducedMotion",
+// or else the device's preference) only colours change.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -29,7 +29,8 @@ public:
     using NodeRef = engine::ui::NodeRef;
     using Color = engine::ui::Color;
 
-    /// The saved preference that turns motion down (1) whatever the device says.
+    /// The saved preference: 1 turns motion down and -1 keeps it whatever the device says; any
+    /// other value (0, never switched) follows the device.
     static constexpr const char* kReducedMotionKey = "ReducedMotion";
     static constexpr const char* kShakeTrigger = "SHAKE";
     static constexpr int kVibrationMilliseconds = 70;
@@ -39,6 +40,9 @@ public:
     engine::anim::Animator* animatorAnswerModes = nullptr;
     /// The banner across the top.
     NodeRef banner;
+    /// The settings' animations switch: its picture, and the sprites for full and reduced motion.
+    NodeRef imageMotion;
+    std::string motionOn, motionOff;
 
     /// What a puzzle screen lends the effects (the scene fills it).
     struct Puzzle {
@@ -54,11 +58,14 @@ public:
     /// level number.
     std::vector<std::map<std::string, std::string>> bannerTexts;
 
+    void on_first_frame() override;   // shows the switch as the motion is
     void on_frame() override;
 
     void WrongAnswer(const Category& category);
     void Found(const GameEvents::Found& find);
     bool ReducedMotion();
+    /// The animations switch: turns motion down, or back up even when the device asks for less.
+    void ChangeMotion();
     /// Ends every running effect now, leaving each object as it rests.
     void Settle();
 
@@ -86,6 +93,7 @@ private:
         std::int64_t countTarget = 0;
     };
     double Now();
+    void ShowMotionSwitch();
     void RunFlash(double now);
     void RunFind(double now);
     void RunBanner(double now);

@@ -66,6 +66,58 @@ std::string DescribePuzzle(const Scene& scene, bool modes) {
                    {"motPlacees", texts.CountWords("placees", placed, "")}});
 }
 
+// A line of words: line breaks and runs of blanks read as one blank.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+std::string ShownText(engine::ui::Node* node) {
+    if (!node || !node->active_in_hierarchy()) return {};
+    const engine::ui::Text* text = node->first_text();
+    return text ? OneLine(text->text) : std::string();
+}
+
+// The caption under an icon, the row label beside a settings switch, else the control's text
+// after the name and number of the block it is in ("Niveau 2, Jouer"); a logo of a grid, which
+// shows no words, is "Logo N".
+std::string NameOf(engine::ui::Node& control) {
+    if (std::string caption = ShownText(control.find_child("Caption")); !caption.empty()) return caption;
+    engine::ui::Node* parent = control.parent();
+    if (!parent) return ShownText(&control);
+    if (std::string label = ShownText(parent->find_child("Label")); !label.empty()) return label;
+    std::string own = ShownText(&control);
+    if (own.empty()) {
+        const bool numbered =
+            parent->name == "Logos" && !control.name.empty() &&
+            std::all_of(control.name.begin(), control.name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return numbered && control.name.size() < 6 ? "Logo " + std::to_string(std::stoi(control.name) + 1) : own;
+    }
+    if (std::string block = ShownText(parent->find_child("Name")); !block.empty()) {
+        if (std::string number = ShownText(parent->find_child("NumberBadge")); !number.empty()) block += " " + number;
+        return block + ", " + own;
+    }
+    return own;
+}
+
+void CollectControls(engine::ui::Node& root, engine::ui::Node& node, std::vector<PageControl>& found) {
+    if (!node.active) return;
+    if (node.button && node.button->interactable) {
+        const engine::ui::Rect& at = node.placed;
+        const float x = at.x + at.width / 2, y = at.y + at.height / 2;
+        if (x >= 0 && x < kCanvasWidth && y >= 0 && y < kCanvasHeight && engine::ui::hit_test(root, x, y) == &node) {
+            if (std::string label = NameOf(node); !label.empty()) found.push_back({node.ref(), std::move(label)});
+        }
+    }
+    for (const auto& child : node.children()) CollectControls(root, *child, found);
+}
+
 }   // namespace
 
 std::string LanguageCodeOf(const XmlReader& texts) {
@@ -113,6 +165,18 @@ std::string PageWords(const Scene& scene) {
     };
     return LanguageCodeOf(scene.xmlReader) + "\n" + line(scene.xmlReader.ExtraTextOr("partageTexte", "")) + "\n" +
            line(DescribeScreen(scene));
+}
+
+}   // namespace emblem
+
+namespace emblem {
+
+std::vector<PageControl> ControlsOnScreen(Scene& scene) {
+    engine::ui::Node& root = scene.root();
+    engine::ui::update_layout(root, {0, 0, kCanvasWidth, kCanvasHeight});
+    std::vector<PageControl> found;
+    CollectControls(root, root, found);
+    return found;
 }
 
 }   // namespace emblem

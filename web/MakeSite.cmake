@@ -53,13 +53,14 @@ set(EMBLEM_PRELOADS "<link rel=\"preload\" href=\"${wasm_name}\" as=\"fetch\" cr
 <link rel=\"preload\" href=\"${script_name}\" as=\"script\">")
 configure_file("${PAGE}/index.html" "${SITE}/index.html" @ONLY)
 configure_file("${PAGE}/manifest.webmanifest" "${SITE}/manifest.webmanifest" COPYONLY)
+configure_file("${PAGE}/reader.js" "${SITE}/reader.js" COPYONLY)
 # The site's online settings, none by default (tools/play-web.sh writes the board's codes).
 if(NOT EXISTS "${SITE}/online.json")
   file(WRITE "${SITE}/online.json" "{}\n")
 endif()
 
 # The service worker keeps these; its version is a digest of all of them.
-set(shell index.html ${EMBLEM_PAGE_SCRIPT} manifest.webmanifest ${program} sounds/music.ogg
+set(shell index.html ${EMBLEM_PAGE_SCRIPT} reader.js manifest.webmanifest ${program} sounds/music.ogg
     icons/icon-180.png icons/icon-192.png icons/icon-512.png icons/icon-maskable-512.png)
 set(digests "")
 foreach(file IN LISTS shell)

@@ -11,6 +11,8 @@ namespace {
 
 class CuesTest : public PlayTest {
 protected:
+    bool deviceReduces_ = false;   // the device's own wish, read before the first frame
+    void BeforeStart() override { engine().device().set_reduced_motion(deviceReduces_); }
     Cues& cues() { return scene().cues; }
     const Cues::Puzzle& Puzzle() { return cues().puzzles[0]; }
     int Particles() { return Children(Puzzle().burst); }
@@ -91,6 +93,52 @@ TEST_F(CuesTest, ReducedMotionKeepsToColourChanges) {
     EXPECT_EQ(Particles(), 0);
     EXPECT_EQ(Puzzle().name->offset_y, 0);
     EXPECT_NE(Puzzle().name->text->color, look::kText);
+}
+
+TEST_F(CuesTest, TheAnimationsSwitchSavesReducedMotionAndOverridesTheDevice) {
+    for (bool deviceReduces : {false, true}) {
+        SCOPED_TRACE(deviceReduces ? "the device asks for less motion" : "the device asks nothing");
+        deviceReduces_ = deviceReduces;
+        Stop();
+        Start();
+        EXPECT_EQ(cues().imageMotion->image->sprite, deviceReduces ? cues().motionOff : cues().motionOn);
+        menu().EnterParametre();
+        // Each tap turns the switch over; turned on, it keeps motion even when the device asks less.
+        const std::vector<int> taps = deviceReduces ? std::vector{-1, 1, -1} : std::vector{1, 0, 1};
+        for (int saved : taps) {
+            ASSERT_EQ(Tap(cues().imageMotion->parent()->ref()), engine::ui::TapResult::Handled);
+            EXPECT_EQ(prefs().get_int(Cues::kReducedMotionKey), saved);
+            EXPECT_EQ(cues().imageMotion->image->sprite, saved == 1 ? cues().motionOff : cues().motionOn);
+            // A new launch keeps the choice (and nothing else, so the same logo is still to find).
+            Stop();
+            auto kept = std::make_unique<engine::MemoryPrefs>();
+            kept->set_int(Cues::kReducedMotionKey, saved);
+            Start(std::move(kept));
+            EXPECT_EQ(cues().imageMotion->image->sprite, saved == 1 ? cues().motionOff : cues().motionOn);
+            Open(Mode::Classic, 0, 0);
+            TakeTriggers();
+            Spell(Mode::Classic, "CAME");
+            EXPECT_EQ(Shaken(), saved != 1);
+            EXPECT_NE(SlotColour(0), look::kSlot);   // the colour cue stays either way
+            for (int p = 0; p < 4; ++p) TapSlot(p);
+            Spell(Mode::Classic, "ACME");
+            Frames(2);
+            EXPECT_EQ(PictureAtRest(), saved == 1);
+            EXPECT_EQ(Particles(), saved == 1 ? 0 : 18);
+            Frames(90);
+            menu().EnterParametre();
+        }
+    }
+}
+
+TEST_F(CuesTest, TheAnimationsSwitchIsCaptionedInThePlayersLanguage) {
+    engine::ui::Node* label = cues().imageMotion->parent()->parent()->find_child("Label");
+    ASSERT_TRUE(label);
+    for (auto [language, caption] : {std::pair{1, "Animations"}, std::pair{3, "Animationen"}}) {
+        scene().xmlReader.ValueChangeCheck(language);
+        Frames(1);
+        EXPECT_EQ(label->first_text()->text, caption);
+    }
 }
 
 TEST_F(CuesTest, AFinishedOrOpenedLevelGetsItsBannerInThePlayersLanguage) {

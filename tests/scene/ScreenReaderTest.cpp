@@ -39,5 +39,49 @@ TEST_F(ScreenReaderTest, NamesTheScreenTheLevelAndThePuzzleState) {
     EXPECT_EQ(LanguageCodeOf(scene().xmlReader), "fr");
 }
 
+std::vector<std::string> Labels(const std::vector<PageControl>& controls) {
+    std::vector<std::string> labels;
+    for (const PageControl& control : controls) labels.push_back(control.label);
+    return labels;
+}
+
+TEST_F(ScreenReaderTest, NamesTheControlsATapCanReachOnTheScreenInFront) {
+    Start();
+    menu().ContinueWelcome();
+    Frames(40);
+    EXPECT_EQ(Labels(ControlsOnScreen(scene())), (std::vector<std::string>{"Paramètres", "Jouer", "Modes spéciaux"}));
+
+    // A panel hides the menu under it; icon-only switches read as their row's label.
+    menu().EnterParametre();
+    scene().xmlReader.ValueChangeCheck(1);
+    Frames(40);
+    const auto settings = ControlsOnScreen(scene());
+    EXPECT_EQ(Labels(settings),
+              (std::vector<std::string>{"Back", "Sounds", "Music", "Animations", "Current language", "Credits"}));
+    ASSERT_EQ(Tap(settings[3].node), engine::ui::TapResult::Handled);
+    EXPECT_EQ(prefs().get_int("ReducedMotion"), 1);
+    menu().QuitParametre();
+
+    menu().EnterChoixClassiques();
+    Frames(200);
+    EXPECT_EQ(Labels(ControlsOnScreen(scene())), (std::vector<std::string>{"Back", "Level 1, Play"}));
+    Tap(game().State(false).playButtons[0]);
+    Frames(200);
+    const auto grid = ControlsOnScreen(scene());
+    ASSERT_EQ(grid.size(), 21u);
+    EXPECT_EQ(grid[3].label, "Logo 3");
+
+    // On a puzzle the letters are named, and a placed letter is named in its slot.
+    Tap(grid[3].node);
+    Frames(200);
+    auto puzzle = Labels(ControlsOnScreen(scene()));
+    EXPECT_EQ(std::vector<std::string>(puzzle.begin(), puzzle.begin() + 6),
+              (std::vector<std::string>{"Back", "Solve", "Snapshot", "Previous", "Next", "A"}));
+    TapChild(game().State(false).pool, "0");
+    puzzle = Labels(ControlsOnScreen(scene()));
+    EXPECT_EQ(puzzle[5], "A");   // the slot, before the pool's letters
+    EXPECT_EQ(std::count(puzzle.begin(), puzzle.end(), "A"), 1);
+}
+
 }   // namespace
 }   // namespace emblem::testing

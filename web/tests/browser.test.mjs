@@ -225,6 +225,30 @@ test('the engine\'s HTTP service goes through the browser', async () => {
   await game.page.close();
 });
 
+test('a screen reader finds the controls of the screen named in the player\'s language, and they play', async () => {
+  const fresh = new Browser();
+  await fresh.start();
+  try {
+    const game = await fresh.open(server.url);
+    await game.load();
+    await game.until('the consent service to answer', async () => (await game.ask('ads'))[0] !== 'consent unknown form=hidden', 5000);
+    await game.acceptConsent();
+    const names = () => game.page.evaluate(() =>
+      [...document.querySelectorAll('#controls button')].map((button) => button.getAttribute('aria-label')));
+    await game.until('the welcome panel\'s buttons', async () => (await names()).includes('Jouer'));
+    assert.ok((await names()).includes('English'));
+    // Activated as a screen reader does, the button taps its control.
+    await game.page.evaluate(() => [...document.querySelectorAll('#controls button')].find((b) => b.textContent === 'English').click());
+    await game.until('the English welcome', async () => (await names()).includes('Play'));
+    await game.page.evaluate(() => [...document.querySelectorAll('#controls button')].find((b) => b.textContent === 'Play').click());
+    await game.until('the main menu', async () => (await game.one('active MenuManager.panelWelcome')) === 'false');
+    await game.until('the settings control, named by its caption', async () => (await names()).includes('Settings'));
+    assert.deepEqual(game.errors, []);
+  } finally {
+    await fresh.dispose();
+  }
+});
+
 test('the first launch looks like its reference', async () => {
   const fresh = new Browser();
   await fresh.start();

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -17,6 +20,13 @@ EM_JS(int, browser_reduces_motion, (),
       { return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0; });
 #else
 SDL_Haptic* haptic = nullptr;
+
+// The desktop's wish for less motion, read from EMBLEM_REDUCED_MOTION (1 asks for less): asking
+// the desktop itself would start a process at every launch.
+bool desktop_reduces_motion() {
+    const char* value = std::getenv("EMBLEM_REDUCED_MOTION");
+    return value && std::string_view(value) == "1";
+}
 #endif
 
 }   // namespace
@@ -26,6 +36,7 @@ void install_device_feel(Device& device) {
     device.set_vibrator([](int milliseconds) { browser_vibrate(milliseconds); });
     device.set_reduced_motion(browser_reduces_motion() != 0);
 #else
+    device.set_reduced_motion(desktop_reduces_motion());
     if (!haptic && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0) {
         for (int i = 0; i < SDL_NumHaptics() && !haptic; ++i) {
             haptic = SDL_HapticOpen(i);
