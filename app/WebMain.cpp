@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -250,7 +251,9 @@ void Frame(void* argument) {
     // Pictures that arrived change how the frame looks though the scene did not change (the
     // same sprite names, now with their real pictures): such a frame is drawn in full.
     const std::size_t arrived = web.pictures->arrived();
-    web.pictures->frame(web.game.scene->root(), kCanvasWidth, kCanvasHeight, web.clock.now());
+    const engine::sdl::Viewport& view = window.renderer().viewport();
+    web.pictures->frame(web.game.scene->root(), kCanvasWidth, std::max(kCanvasHeight, view.canvas_height),
+                        web.clock.now());
     if (web.commands->redraw_always() || web.pictures->arrived() != arrived) {
         window.renderer().draw(web.game.scene->root(), engine::sdl::Renderer::Redraw::Always);
         window.renderer().present();

@@ -29,11 +29,13 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
                                     .text = "0 / " + std::to_string(state.LogoTotal()),
                                     .size = look::kTitleSize,
                                     .weight = Text::Weight::Bold});
+    overall.anchor = engine::ui::Anchor::Top;
     state.overallText = overall.ref();
     Node& caption = AddText(layer, {.name = "ProgressCaption",
                                     .rect = {0, 160, kCanvasWidth, 60},
                                     .color = look::kTextMuted,
                                     .size = look::kSmallSize});
+    caption.anchor = engine::ui::Anchor::Top;
     texts.textcount.push_back(caption.ref());
 
     const float top = look::kTopBarHeight + 20;
@@ -43,6 +45,8 @@ void SceneBuilder::build_level_screen(Node& layer, const Category& category) {
          .rect = {0, top, kCanvasWidth, kCanvasHeight - top},
          .layout = {.kind = Layout::Kind::Column, .spacing = look::kLevelBlockSpacing, .padding = 20, .scrolls = true},
          .clip_children = true});
+    // Under the top bar, down to the banner on a canvas of any height.
+    list.anchor = engine::ui::Anchor::Stretch;
     keep_above_banner(list);
 
     const float width = look::kLevelBlockWidth, height = look::kLevelBlockHeight;

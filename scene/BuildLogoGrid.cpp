@@ -33,7 +33,9 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
                                      .weight = Text::Weight::Bold});
     state.gridLevel = number.ref();
 
+    heading.anchor = engine::ui::Anchor::Top;
     Node& found = AddContainer(layer, {.name = "Found", .rect = {0, 160, kCanvasWidth, 60}, .layout = row});
+    found.anchor = engine::ui::Anchor::Top;
     Node& count = AddText(found, {.name = "Count",
                                   .rect = {0, 0, 260, 60},
                                   .text = "0 / 20",
@@ -58,6 +60,7 @@ void SceneBuilder::build_logo_grid(Node& layer, const Category& category) {
                                                  .padding = 20,
                                                  .scrolls = true},
                                       .clip_children = true});
+    grid.anchor = engine::ui::Anchor::Stretch;
     keep_above_banner(grid);
     state.grid = grid.ref();
 }

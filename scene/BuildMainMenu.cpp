@@ -22,6 +22,7 @@ void SceneBuilder::build_main_menu(Node& layer) {
                                                 look::kIconButtonSize, look::kIconButtonSize},
                                        .corner_radius = look::kIconButtonSize / 2,
                                        .icon = sprite::kSettings});
+    settings.anchor = engine::ui::Anchor::Top;
     add_caption(settings, "parametre");
     bind(settings, "MenuManager.EnterParametre");
 

@@ -26,6 +26,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                  .color = look::kReward,
                                  .corner_radius = icon / 2,
                                  .icon = sprite::kVideo});
+    ad.anchor = engine::ui::Anchor::Top;
     state.adButton = ad.ref();
     add_caption(ad, "legendePub");
     bind(ad, "AdsManager.ShowRewardedAd");
@@ -39,6 +40,7 @@ void SceneBuilder::build_puzzle(Node& layer, const Category& category) {
                                        .color = look::kNeutral,
                                        .corner_radius = small / 2,
                                        .icon = sprite::kScreenshot});
+        shot.anchor = engine::ui::Anchor::Top;
         game.buttonScreenshot = shot.ref();
         add_caption(shot, "legendeCapture");
         bind(shot, "GameManager.screenShot");

@@ -23,6 +23,7 @@ void SceneBuilder::build_capture_notice(Node& root) {
                                    .color = look::kText,
                                    .corner_radius = look::kButtonRadius,
                                    .active = false});
+    notice.anchor = engine::ui::Anchor::Bottom;
     AddText(notice, {.name = "Text",
                      .rect = {30, 0, width - 60, height},
                      .color = look::kTextOnAccent,

@@ -86,6 +86,7 @@ engine::Result<std::unique_ptr<Scene>> Scene::try_build(engine::Engine& engine, 
                               .size = look::kSmallSize,
                               .align = engine::ui::Text::Align::Left,
                               .active = false});
+    debug.anchor = engine::ui::Anchor::Bottom;
     scene->adsManager.textDebug = debug.ref();
 
     builder.make_animators(slides.value());

@@ -23,6 +23,7 @@ Node& SceneBuilder::add_back_button(Node& parent, const char* name) {
                                     .corner_radius = look::kIconButtonSize / 2,
                                     .icon = sprite::kBack});
     add_caption(back, "legendeRetour");
+    back.anchor = engine::ui::Anchor::Top;
     return back;
 }
 

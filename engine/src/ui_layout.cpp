@@ -9,7 +9,9 @@ Rect at(float x, float y, float width, float height, const Node& node) {
     return Rect{x + node.offset_x, y + node.offset_y, width, height};
 }
 
-void place_children(Node& container) {
+// `spare`: how much taller than its own rect the container was placed (0 unless it spans a
+// canvas taller than the reference).
+void place_children(Node& container, float spare) {
     const Rect& area = container.placed;
     const Layout& layout = container.layout;
     const auto& children = container.children();
@@ -19,8 +21,12 @@ void place_children(Node& container) {
     switch (layout.kind) {
     case Layout::Kind::None:
         for (const auto& child : children) {
-            child->placed =
-                at(area.x + child->rect.x, top + child->rect.y, child->rect.width, child->rect.height, *child);
+            const Rect& own = child->rect;
+            Anchor anchor = child->anchor;
+            if (own.y == 0 && own.height > 0 && own.height >= container.rect.height) anchor = Anchor::Stretch;
+            const float shift = anchor == Anchor::Center ? spare / 2 : anchor == Anchor::Bottom ? spare : 0;
+            const float grow = anchor == Anchor::Stretch ? spare : 0;
+            child->placed = at(area.x + own.x, top + own.y + shift, own.width, own.height + grow, *child);
         }
         break;
     case Layout::Kind::Row: {
@@ -64,7 +70,11 @@ void place_children(Node& container) {
     }
     // Hidden children are placed too: it is cheap and keeps their rects current for when
     // they are shown again.
-    for (const auto& child : children) place_children(*child);
+    // Only a stretched child of a container without a layout is taller than its own rect.
+    for (const auto& child : children) {
+        const bool grown = layout.kind == Layout::Kind::None && child->placed.height > child->rect.height;
+        place_children(*child, grown ? child->placed.height - child->rect.height : 0);
+    }
 }
 
 Node* hit(Node& node, float x, float y) {
@@ -82,7 +92,7 @@ Node* hit(Node& node, float x, float y) {
 
 void update_layout(Node& root, Rect area) {
     root.placed = at(area.x, area.y, area.width, area.height, root);
-    place_children(root);
+    place_children(root, root.rect.height > 0 ? std::max(0.0f, area.height - root.rect.height) : 0);
 }
 
 Node* hit_test(Node& root, float x, float y) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/house_ads.h"
+#include "scene/Look.h"
 #include "tests/ads/HouseAdsFixture.h"
 
 namespace emblem {
@@ -70,8 +71,7 @@ TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryS
     Start();
     Settle();
     ASSERT_TRUE(Shown("banner"));
-    const Rect strip = Layer("banner")->rect;
-    EXPECT_EQ(strip.y + strip.height, kCanvasHeight);
+    EXPECT_EQ(Layer("banner")->rect.y + Layer("banner")->rect.height, kCanvasHeight);
 
     // Every level open (each with its play button), the screens the game fills filled, and
     // every panel open.
@@ -92,35 +92,44 @@ TEST_F(HouseAdsSceneTest, TheBannerShowsAtTheBottomAndLeavesEveryControlOfEveryS
     Frames(1);
 
     Node& root = scene().root();
-    for (const auto& layer : root.children()) {
-        if (layer->name == "AdsLayer") continue;
-        SCOPED_TRACE(layer->name);
-        // This screen in view, every other one off the canvas.
-        for (const auto& other : root.children()) {
-            if (other->name != "AdsLayer" && other->name != "PanelNotice")
-                other->offset_x = other == layer ? 0 : kCanvasWidth;
-        }
-        for (bool scrolled : {false, true}) {
-            engine::ui::update_layout(root, root.rect);
-            if (scrolled) {
-                // Scrolling lists are checked at their end too.
-                std::function<void(Node&)> to_end = [&](Node& node) {
-                    if (node.layout.scrolls && !node.children().empty()) {
-                        const Node& last = *node.children().back();
-                        const float content =
-                            last.placed.y + last.placed.height + node.scroll_y - node.placed.y + node.layout.padding;
-                        node.scroll_y = std::max(0.0f, content - node.placed.height);
-                    }
-                    for (const auto& child : node.children()) to_end(*child);
-                };
-                to_end(*layer);
-                engine::ui::update_layout(root, root.rect);
+    // The reference canvas, and the taller one of a 390 x 844 window: the strip is on its
+    // bottom edge and the top bars on its top one.
+    for (const float height : {kCanvasHeight, kCanvasWidth * 844 / 390})
+        for (const auto& layer : root.children()) {
+            if (layer->name == "AdsLayer") continue;
+            SCOPED_TRACE(layer->name + " on a canvas " + std::to_string(height) + " tall");
+            const Rect canvas{0, 0, kCanvasWidth, height};
+            // This screen in view, every other one off the canvas.
+            for (const auto& other : root.children()) {
+                if (other->name != "AdsLayer" && other->name != "PanelNotice")
+                    other->offset_x = other == layer ? 0 : kCanvasWidth;
             }
-            std::vector<std::string> covered;
-            ControlsIn(root, root.rect, strip, covered, "");
-            EXPECT_TRUE(covered.empty()) << covered.front();
+            for (bool scrolled : {false, true}) {
+                engine::ui::update_layout(root, canvas);
+                const Rect strip = Layer("banner")->placed;
+                EXPECT_EQ(strip.y + strip.height, height);
+                if (Node* back = layer->find_child("ButtonBack")) {
+                    EXPECT_LT(back->placed.y, look::kTopBarHeight);
+                }
+                if (scrolled) {
+                    // Scrolling lists are checked at their end too.
+                    std::function<void(Node&)> to_end = [&](Node& node) {
+                        if (node.layout.scrolls && !node.children().empty()) {
+                            const Node& last = *node.children().back();
+                            const float content = last.placed.y + last.placed.height + node.scroll_y - node.placed.y +
+                                                  node.layout.padding;
+                            node.scroll_y = std::max(0.0f, content - node.placed.height);
+                        }
+                        for (const auto& child : node.children()) to_end(*child);
+                    };
+                    to_end(*layer);
+                    engine::ui::update_layout(root, canvas);
+                }
+                std::vector<std::string> covered;
+                ControlsIn(root, canvas, strip, covered, "");
+                EXPECT_TRUE(covered.empty()) << covered.front();
+            }
         }
-    }
 
     // Without the banner the lists take the whole height again.
     const float with_banner = game().State(false).grid->rect.height;

@@ -94,6 +94,64 @@ TEST(UiLayout, FreeChildrenSitAtTheirRectAndOffsetsCarryTheirDescendants) {
     EXPECT_EQ(label.placed, (Rect{-1020, 85, 100, 30}));
 }
 
+TEST(UiLayout, ACanvasTallerThanTheReferenceSharesItsSpareHeightByAnchor) {
+    using engine::ui::Anchor;
+    Node root("root");
+    root.rect = {0, 0, 1080, 1920};
+    Node& layer = root.add_child("layer");   // full-size: stretches, and so do its full-size children
+    layer.rect = {0, 0, 1080, 1920};
+    layer.offset_x = 1080;   // a screen waiting beside the canvas
+    Node& background = layer.add_child("background");
+    background.rect = {0, 0, 1080, 1920};
+    Node& back = layer.add_child("back");
+    back.rect = {40, 40, 140, 140};
+    back.anchor = Anchor::Top;
+    Node& middle = layer.add_child("middle");   // centred by default
+    middle.rect = {100, 900, 880, 120};
+    Node& banner = layer.add_child("banner");
+    banner.rect = {0, 1760, 1080, 160};
+    banner.anchor = Anchor::Bottom;
+    Node& list = layer.add_child("list");
+    list.rect = {0, 240, 1080, 1680};
+    list.anchor = Anchor::Stretch;
+    Node& panel = layer.add_child("panel");
+    panel.rect = {0, 0, 1080, 1920};
+    Node& backdrop = panel.add_child("backdrop");
+    backdrop.rect = {0, 0, 1080, 1920};
+    Node& card = panel.add_child("card");
+    card.rect = {70, 660, 940, 600};
+    Node& inside = card.add_child("inside");   // the spare height stops at a child that did not grow
+    inside.rect = {20, 30, 900, 100};
+    inside.anchor = Anchor::Bottom;
+    Node& grid = layer.add_child("grid");   // a laid-out container's children are not anchored
+    grid.rect = {0, 300, 1080, 400};
+    grid.layout = {.kind = engine::ui::Layout::Kind::Grid, .columns = 2, .cell_width = 200, .cell_height = 200};
+    Node& cell = grid.add_child("cell");
+    Node& mark = cell.add_child("mark");
+    mark.rect = {10, 10, 50, 50};
+    mark.anchor = Anchor::Bottom;
+
+    struct Case {
+        const char* window;
+        float height;   // the canvas height the viewport gives that window
+    };
+    for (const Case& c : {Case{"390x844", 1080.0f * 844 / 390}, Case{"768x1024 (4:3)", 1920}}) {
+        const float spare = c.height - 1920;
+        engine::ui::update_layout(root, {0, 0, 1080, c.height});
+        EXPECT_EQ(layer.placed, (Rect{1080, 0, 1080, c.height})) << c.window;
+        EXPECT_EQ(background.placed, (Rect{1080, 0, 1080, c.height})) << c.window;
+        EXPECT_EQ(back.placed, (Rect{1120, 40, 140, 140})) << c.window;
+        EXPECT_EQ(middle.placed, (Rect{1180, 900 + spare / 2, 880, 120})) << c.window;
+        EXPECT_EQ(banner.placed.y + banner.placed.height, c.height) << c.window;
+        EXPECT_EQ(list.placed, (Rect{1080, 240, 1080, 1680 + spare})) << c.window;
+        EXPECT_EQ(backdrop.placed, (Rect{1080, 0, 1080, c.height})) << c.window;
+        EXPECT_EQ(card.placed, (Rect{1150, 660 + spare / 2, 940, 600})) << c.window;
+        EXPECT_EQ(inside.placed, (Rect{1170, 690 + spare / 2, 900, 100})) << c.window;
+        EXPECT_EQ(cell.placed, (Rect{1520, 300 + spare / 2, 200, 200})) << c.window;
+        EXPECT_EQ(mark.placed, (Rect{1530, 310 + spare / 2, 50, 50})) << c.window;
+    }
+}
+
 struct HitTest : ::testing::Test {
     Node root{"root"};
     Node* add_button(Node& parent, const char* name, Rect rect) {

@@ -11,23 +11,35 @@ namespace {
 using engine::sdl::PixelRect;
 using engine::sdl::Viewport;
 
-TEST(Viewport, FitsTheCanvasAndCentresItBetweenBars) {
+TEST(Viewport, FitsTheCanvasCentredOrGrownToATallWindowsHeight) {
     struct Case {
         int width, height;
         float scale;
         PixelRect area;
+        float canvas_height;
     };
     const Case cases[] = {
-        {540, 960, 0.5f, {0, 0, 540, 960}},                   // the default window: no bars
-        {1080, 1080, 0.5625f, {236, 0, 608, 1080}},           // a square window: bars left and right
-        {1080, 2400, 1.0f, {0, 480, 1080, 1920}},             // a tall phone: on the bottom edge, spare height above
-        {1179, 2556, 1179 / 1080.0f, {0, 460, 1179, 2096}},   // 19.5:9
+        {540, 960, 0.5f, {0, 0, 540, 960}, 1920},                // the default window: no bars
+        {1080, 1080, 0.5625f, {236, 0, 608, 1080}, 1920},        // a square window: bars left and right
+        {768, 1024, 1024 / 1920.0f, {96, 0, 576, 1024}, 1920},   // a 4:3 tablet: bars left and right
+        {1920, 1080, 0.5625f, {656, 0, 608, 1080}, 1920},        // landscape
+        {1080, 2400, 1.0f, {0, 0, 1080, 2400}, 2400},            // a tall phone: the canvas grows to its height
+        {390, 844, 390 / 1080.0f, {0, 0, 390, 844}, 1080.0f * 844 / 390},          // 19.5:9
+        {1179, 2556, 1179 / 1080.0f, {0, 0, 1179, 2556}, 1080.0f * 2556 / 1179},   // 19.5:9
     };
     for (const Case& c : cases) {
         const Viewport view = Viewport::fit(1080, 1920, c.width, c.height);
         EXPECT_FLOAT_EQ(view.scale, c.scale) << c.width << "x" << c.height;
         EXPECT_EQ(view.area, c.area) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(view.canvas_width, 1080) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(view.canvas_height, c.canvas_height) << c.width << "x" << c.height;
     }
+    // The canvas point under a tall window's bottom-right pixel is its grown canvas's corner.
+    const Viewport tall = Viewport::fit(1080, 1920, 390, 844);
+    float x = 0, y = 0;
+    tall.to_canvas(390, 844, x, y);
+    EXPECT_NEAR(x, 1080, 0.01);
+    EXPECT_NEAR(y, tall.canvas_height, 0.01);
 }
 
 TEST(Viewport, MapsPixelsBackToTheCanvasPointsTheyShow) {

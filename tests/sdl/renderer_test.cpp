@@ -162,12 +162,14 @@ TEST_F(RendererTest, ALargeSeeThroughFillDarkensWhatIsBehindItEvenlyToItsEdges) 
 TEST_F(RendererTest, FillsOverTheWholeCanvasReachEveryEdgeOfTheWindow) {
     struct Case {
         int width, height;
-        float x, y;   // a canvas point outside the canvas, inside the window
+        float x, y;   // a canvas point outside the reference canvas, inside the window
     };
-    const Case cases[] = {{1080, 1080, -200, 900}, {1080, 1080, 1300, 10}, {1080, 2400, 500, -400}};
+    // A tall window's canvas grows to its height: the full-size fills stretch down to it.
+    const Case cases[] = {{1080, 1080, -200, 900}, {1080, 1080, 1300, 10}, {1080, 2400, 500, 2300}};
     for (const Case& c : cases) {
         Open(c.width, c.height);
         Node root{"root"};
+        root.rect = {0, 0, 1080, 1920};
         Add(root, {0, 0, 1080, 1920}, kPaper);
         Add(root, {0, 0, 1080, 1920}, {0, 0, 0, 0.5f});            // a panel's backdrop
         Add(root, {-50, -50, 1180, 2020}, {0, 0, 1, 1}, {}, 20);   // rounded: stays on the canvas

@@ -88,6 +88,13 @@ struct Modal {
     std::function<void()> on_back;   // none: the back key is swallowed
 };
 
+/// Where an object sits up and down when its parent is taller than laid out (the canvas of a
+/// window taller than the reference shape; a layer spanning it). The spare height goes above a
+/// centred object by half, above a bottom one whole, and to a stretched one's own height (it
+/// stays at its top). A child as tall as its parent's laid-out height, from its top, always
+/// stretches with it: layers, backgrounds, backdrops.
+enum class Anchor { Center, Top, Bottom, Stretch };
+
 class Node;
 
 namespace detail {
@@ -128,6 +135,7 @@ public:
     float offset_x = 0, offset_y = 0;   // moved by animators (screen slides)
     float scroll_y = 0;                 // content scroll of a scrolling container
     bool clip_children = false;
+    Anchor anchor = Anchor::Center;   // read by a parent without a layout
 
     std::optional<Image> image;
     std::optional<Text> text;
@@ -196,7 +204,8 @@ Node* top_modal(Node& root);
 /// True when `node` is inside `ancestor` (or is it).
 bool is_within(const Node& node, const Node& ancestor);
 
-/// Places `root` at `area` and computes `placed` for it and all of its descendants.
+/// Places `root` at `area` and computes `placed` for it and all of its descendants. An area
+/// taller than the root's own rect shares the spare height out by the children's anchors.
 void update_layout(Node& root, Rect area);
 /// The topmost shown object with an interactable button under the point, or nullptr.
 /// Children are above their parent, later siblings above earlier ones. While a modal layer

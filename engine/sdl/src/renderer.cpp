@@ -101,7 +101,7 @@ bool Renderer::draw(ui::Node& root, Redraw redraw) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const Viewport view = Viewport::fit(options_.canvas_width, options_.canvas_height, width, height);
-    const ui::Rect canvas{0, 0, options_.canvas_width, options_.canvas_height};
+    const ui::Rect canvas = view.canvas();
     ui::update_layout(root, canvas);
     std::swap(previous_, current_);
     build_draw_list(root, canvas, current_);
@@ -127,7 +127,7 @@ void Renderer::render_list() {
     fit_caches(width, height);
     // A frame that starts with an opaque full-canvas fill paints every pixel itself.
     if (current_.items.empty() ||
-        !covers_canvas(current_.items.front(), options_.canvas_width, options_.canvas_height)) {
+        !covers_canvas(current_.items.front(), viewport_.canvas_width, viewport_.canvas_height)) {
         const ui::Color& bars = options_.letterbox;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, channel(bars.r), channel(bars.g), channel(bars.b), 255);
@@ -135,7 +135,7 @@ void Renderer::render_list() {
     }
     int clip = -2;
     for (const DrawItem& item : current_.items) {
-        if (spans_canvas(item, options_.canvas_width, options_.canvas_height)) {
+        if (spans_canvas(item, viewport_.canvas_width, viewport_.canvas_height)) {
             // Beyond the canvas too: the spare sides of the output are the game's own background.
             SDL_RenderSetClipRect(renderer_, nullptr);
             clip = -2;

@@ -7,12 +7,18 @@ namespace engine::sdl {
 
 Viewport Viewport::fit(float canvas_width, float canvas_height, int output_width, int output_height) {
     Viewport view;
+    view.canvas_width = canvas_width;
+    view.canvas_height = canvas_height;
+    if (output_width > 0 && output_height > 0)
+        view.canvas_height = std::max(
+            canvas_height, canvas_width * static_cast<float>(output_height) / static_cast<float>(output_width));
+    canvas_height = view.canvas_height;
     view.scale =
         std::min(static_cast<float>(output_width) / canvas_width, static_cast<float>(output_height) / canvas_height);
     const int width = static_cast<int>(std::lround(canvas_width * view.scale));
     const int height = static_cast<int>(std::lround(canvas_height * view.scale));
-    // Centred across; on an output taller than the canvas, on its bottom edge (where the
-    // banner belongs), the spare height above it.
+    // Centred across; on the bottom edge (where the banner belongs) should rounding leave a
+    // pixel spare above it.
     view.area = {(output_width - width) / 2, output_height - height, width, height};
     view.offset_x = static_cast<float>(view.area.x);
     view.offset_y = static_cast<float>(view.area.y);

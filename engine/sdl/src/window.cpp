@@ -183,6 +183,7 @@ void Window::on_window_event(int event) {
 bool Window::poll_events() {
     SDL_Event event;
     const bool input = options_.player_input;
+    if (renderer_->viewport().canvas_height > 0) pointer_.set_canvas(renderer_->viewport().canvas());
     while (SDL_PollEvent(&event)) {
         float x = 0, y = 0;
         switch (event.type) {

@@ -60,9 +60,12 @@ Node& add_full_screen(Node& layer, const char* name, const HouseAdsLook& look, c
         add_box(overlay, "picture", {kMargin, 200, canvas.width - 2 * kMargin, canvas.height - 400}, ui::kWhite);
     picture.image->enabled = false;   // until an ad's picture is put in
     add_badge(overlay, {(canvas.width - 110) / 2, kMargin + (kRoundButton - 64) / 2, 110, 64}, look);
-    add_round_button(overlay, "close", {canvas.width - kMargin - kRoundButton, kMargin, kRoundButton, kRoundButton},
-                     "X", look.card, look.text, actions.close_full_screen)
-        .active = false;
+    overlay.children().back()->anchor = ui::Anchor::Top;
+    Node& close =
+        add_round_button(overlay, "close", {canvas.width - kMargin - kRoundButton, kMargin, kRoundButton, kRoundButton},
+                         "X", look.card, look.text, actions.close_full_screen);
+    close.active = false;
+    close.anchor = ui::Anchor::Top;
     return overlay;
 }
 
@@ -84,6 +87,8 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
     Node& strip =
         add_box(layer, "banner", {0, canvas.height - kBannerStripHeight, canvas.width, kBannerStripHeight}, look.strip);
     strip.active = false;
+    // On the bottom edge of a canvas taller than the reference too.
+    strip.anchor = ui::Anchor::Bottom;
     on_tap(strip, actions.click_banner);
     Node& picture = add_box(strip, "picture", {0, 0, canvas.width, kBannerStripHeight}, ui::kWhite);
     picture.image->enabled = false;
@@ -94,6 +99,7 @@ void Layer::build(Node& parent, const HouseAdsLook& look, const LayerActions& ac
     Node& reward = add_full_screen(layer, "rewarded", look, actions);
     Node& countdown =
         add_box(reward, "countdown", {kMargin, kMargin, kRoundButton, kRoundButton}, look.accent, kRoundButton / 2);
+    countdown.anchor = ui::Anchor::Top;
     add_label(countdown, "Label", {0, 0, kRoundButton, kRoundButton}, "", look.text_on_dark, 64,
               ui::Text::Weight::Bold);
     rewarded = reward.ref();

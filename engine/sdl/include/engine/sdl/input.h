@@ -21,6 +21,8 @@ public:
     static constexpr double kDoubleTapWindow = 0.3;
 
     explicit Pointer(ui::Rect canvas) : canvas_(canvas) {}
+    /// The canvas the taps are laid out on: the one the last frame was drawn on.
+    void set_canvas(ui::Rect canvas) { canvas_ = canvas; }
 
     void press(ui::Node& root, float x, float y);
     void move(ui::Node& root, float x, float y);

@@ -1,6 +1,8 @@
 #pragma once
-// The reference canvas scaled to fit the window, centred across and on the bottom edge. The
-// renderer extends the canvas's full-size fills (the background, a backdrop) over the spare
+// The reference canvas scaled to fit the window. A window taller than the canvas's shape gets a
+// taller canvas of the same width (the scene's layout shares the extra height out: top bars on
+// the top edge, the banner on the bottom one); a wider window shows the canvas centred across.
+// The renderer extends the canvas's full-size fills (the background, a backdrop) over the spare
 // sides, so the game reaches every edge of any window shape.
 #include "engine/ui.h"
 
@@ -16,8 +18,13 @@ struct Viewport {
     float scale = 1;   // output pixels per canvas pixel
     float offset_x = 0, offset_y = 0;
     PixelRect area;   // where the canvas lands on the output
+    // The canvas laid out for this output: the reference width, and the reference height or
+    // more on an output taller than the reference shape.
+    float canvas_width = 0, canvas_height = 0;
 
-    /// Fits a canvas of `canvas_width` x `canvas_height` into an output of that many pixels.
+    /// Fits a canvas of `canvas_width` x `canvas_height` into an output of that many pixels: on
+    /// a taller output the canvas grows to its height (canvas_width x output_height /
+    /// output_width), so it meets every edge.
     static Viewport fit(float canvas_width, float canvas_height, int output_width, int output_height);
 
     /// The output pixels of a canvas rect. Sizes are rounded on their own, so a rect that only
@@ -28,6 +35,8 @@ struct Viewport {
     PixelRect to_pixel_edges(const ui::Rect& rect) const;
     /// The canvas point under an output pixel.
     void to_canvas(float pixel_x, float pixel_y, float& canvas_x, float& canvas_y) const;
+    /// The laid-out canvas, at the origin.
+    ui::Rect canvas() const { return {0, 0, canvas_width, canvas_height}; }
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
