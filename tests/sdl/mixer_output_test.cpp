@@ -55,6 +55,7 @@ protected:
         auto output = engine::sdl::try_open_mixer_output();
         ASSERT_TRUE(output) << output.error();
         engine_.audio().set_output(output.release());
+        engine_.start();   // frames run only on a started engine
     }
 
     emblem::testing::TempFolder temp_;
@@ -128,6 +129,7 @@ protected:
         sounds_ = &engine_.audio().create_source("Sons");
         music_ = &engine_.audio().create_source("Musique");
         music_->loop = true;
+        engine_.start();   // frames run only on a started engine
         music_->clip = "click";
     }
 

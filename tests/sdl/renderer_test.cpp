@@ -219,6 +219,7 @@ TEST_F(RendererTest, ATriggerFiredTwiceBeforeItsAnimatorRunsSlidesTheScreenOnce)
 
     animator.set_trigger("ECCD");
     animator.set_trigger("ECCD");
+    engine_.start();   // frames run only on a started engine
     // The point at x 100 turns green when the incoming screen reaches it, and stays green.
     int covered_at = -1;
     for (int frame = 0; frame < 60; ++frame) {
