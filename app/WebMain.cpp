@@ -144,6 +144,9 @@ AppOptions WebOptions() {
     options.data_folder = game;
     options.generated_folder = game;
     options.user_folder = web::kStoreFolder;
+    // The package's pictures are stand-ins until the real ones are fetched, and the window checks
+    // each picture when it first draws it: the start opens none of them.
+    options.check_pictures_at_start = false;
     // The online services are the page's own: same origin, so no cross-origin rules apply.
     std::string origin;
     for (char c : web::page_origin())

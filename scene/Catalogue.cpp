@@ -223,17 +223,23 @@ int PoolSizeFor(std::size_t length) {
 
 engine::Result<Catalogue> TryParseCatalogue(const std::string& text, const std::filesystem::path& folder,
                                             const std::string& file_label, const CatalogueOptions& options) {
-    // A first pass finds any error with its place: json::parse reports a number too large for
-    // a double (1e400) as an out_of_range exception that its parse_error handlers never see.
-    FirstError first;
-    if (!json::sax_parse(text, &first)) {
-        return engine::Error{"catalogue " + file_label + ": malformed JSON at " + LineAndColumn(text, first.position) +
-                             ": " + first.text};
-    }
     Catalogue catalogue;
     catalogue.folder = folder;
     try {
-        const json root = json::parse(text);
+        json root;
+        try {
+            root = json::parse(text);
+        } catch (const json::exception& e) {
+            // A second pass finds the error with its place: json::parse reports a number too large
+            // for a double (1e400) as an out_of_range exception that its parse_error handlers never
+            // see. A sound file, the usual case, is read once.
+            FirstError first;
+            if (!json::sax_parse(text, &first)) {
+                return engine::Error{"catalogue " + file_label + ": malformed JSON at " +
+                                     LineAndColumn(text, first.position) + ": " + first.text};
+            }
+            throw;
+        }
         if (!root.is_object()) return engine::Error{"catalogue " + file_label + ": the top level must be an object"};
         auto classic = ReadCategory(root, "classic", kClassicLevels, folder, file_label, options, catalogue.warnings);
         if (!classic) return engine::Error{classic.error()};
@@ -242,7 +248,7 @@ engine::Result<Catalogue> TryParseCatalogue(const std::string& text, const std::
         catalogue.classic = classic.release();
         catalogue.modes = modes.release();
     } catch (const json::exception& e) {
-        // NOTE: the first pass makes this unreachable; it keeps a reader fault from ending the game.
+        // NOTE: the second pass makes this unreachable; it keeps a reader fault from ending the game.
         return engine::Error{"catalogue " + file_label + ": cannot be read: " + e.what()};
     }
     return catalogue;

@@ -29,8 +29,8 @@ public:
     bool from(std::size_t at) {
         ++steps;
         if (at == letters_.size()) return true;
-        auto state = std::make_pair(at, left_);
-        if (failed_.count(state)) return false;
+        // Most names are spelled on the first path tried: no copy of the counts until a path fails.
+        if (!failed_.empty() && failed_.count(std::make_pair(at, left_))) return false;
         for (std::size_t k = 0; k < texts_.size(); ++k) {
             if (left_[k] == 0 || letters_.substr(at, texts_[k].size()) != texts_[k]) continue;
             --left_[k];
@@ -38,7 +38,7 @@ public:
             ++left_[k];
             if (spelled) return true;
         }
-        failed_.insert(std::move(state));
+        failed_.emplace(at, left_);
         return false;
     }
 
