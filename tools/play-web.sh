@@ -25,77 +25,22 @@ fi
 catalogue=$build/share/emblem/catalogue/catalogue.json
 
 state=build-web/play
+name=play-web
 mkdir -p "$state"
-chmod 700 "$state"
 # The site as built, with what this server adds to it.
 rm -rf "$state/site"
 cp -a "$site" "$state/site"
-mkdir -p "$state/site/house-ads"
-cp "$build"/data/ads/*.png "$state/site/house-ads/" 2>/dev/null || true
-if [ ! -s "$state/admin.key" ]; then
-  (umask 077; head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$state/admin.key")
-fi
 
-base=http://127.0.0.1:$port
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   echo "play-web: port $port is in use (tools/play-web.sh SITE PORT takes another)" >&2
   exit 1
 fi
-
-server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-}
-trap stop_server EXIT
+# shellcheck source=tools/local-server.sh
+source tools/local-server.sh
 trap 'exit 0' INT TERM
-
-"$build/emblem-server" --listen "127.0.0.1:$port" --store "sqlite:$state/server.sqlite" \
-  --admin-key-file "$state/admin.key" --seed-catalogue "$catalogue" --web "$state/site" \
-  2> "$state/server.log" &
-server_pid=$!
-for _ in $(seq 200); do
-  curl -sf -o /dev/null "$base/healthz" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.05
-done
-if ! curl -sf -o /dev/null "$base/healthz"; then
-  echo "play-web: the local server did not start:" >&2
-  cat "$state/server.log" >&2
-  exit 1
-fi
-
-admin() { "$build/emblem-admin" --server "$base" --admin-key-file "$state/admin.key" "$@"; }
-
-# One board for this machine, made once; each entry written once, at 0, as the game only adds
-# to a total it has read.
-if [ ! -s "$state/board" ]; then
-  (umask 077; admin board create > "$state/board")
-fi
-public=$(sed -n 's/^public: //p' "$state/board")
-private=$(sed -n 's/^private: //p' "$state/board")
-for entry in Ouverture Temps; do
-  if [ -z "$(curl -sf "$base/lb/$public/pipe-get/$entry")" ]; then
-    curl -sf -o /dev/null "$base/lb/$private/add-pipe/$entry/0"
-  fi
-done
+local_server_start
 # The page hands these to the game (the browser needs both codes to read and write the board).
 printf '{"board_public_code": "%s", "board_private_code": "%s"}\n' "$public" "$private" > "$state/site/online.json"
-
-# The house ads point at this run's address: kept when they already do, else made anew.
-ads=$(admin ads list)
-current=$(printf '%s\n' "$ads" | grep -c "image=$base/house-ads/" || true)
-if [ "$current" -ne 3 ] && [ -f "$state/site/house-ads/banner.png" ]; then
-  for id in $(printf '%s\n' "$ads" | awk 'NF { print $1 }'); do admin ads remove "$id" > /dev/null || true; done
-  admin ads add --unit banner --format banner --image-url "$base/house-ads/banner.png" \
-    --click-url https://example.org/emblem > /dev/null
-  admin ads add --unit interstitial --format interstitial --image-url "$base/house-ads/interstitial.png" \
-    --click-url https://example.org/emblem > /dev/null
-  admin ads add --unit rewarded --format rewarded --image-url "$base/house-ads/rewarded.png" \
-    --click-url https://example.org/emblem --seconds 5 > /dev/null
-fi
 
 echo "play-web: the web game is at $base/index.html (log: $state/server.log); Ctrl-C stops it"
 wait "$server_pid"
