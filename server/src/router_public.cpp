@@ -73,7 +73,9 @@ void Router::login(const Request& request, Reply reply) {
     login.new_player_id = to_upper_hex(random_bytes(8));
     login.ticket_hash = sha256_hex(ticket);
     login.now = unix_seconds();
-    login.expires_at = login.now + settings_.ticket_lifetime_seconds;
+    // Times are whole seconds: one more keeps a ticket at least its lifetime (a login at 100.9 s
+    // with a lifetime of 1 s would otherwise stop at 101 s, a tenth of a second later).
+    login.expires_at = login.now + settings_.ticket_lifetime_seconds + 1;
     store_.login(std::move(login), [reply = std::move(reply), ticket](LoginResult result) {
         if (result.outcome == Outcome::NotFound)
             return reply(error_answer(404, "not_found", "no player for this device; log in with create_account"));
