@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -78,9 +79,20 @@ private:
     std::thread thread_;
 };
 
+/// Keeps freed memory in the process instead of handing it back at once. The threads free
+/// what other threads allocated (a request's answer, a batch), and each time an arena's top
+/// grew past the default 128 KiB its thread gave it back with madvise: a flush of every core's
+/// address cache that stalled all the threads, a fifth of the writer's time under hot increments.
+/// The process still holds only what its busiest moment needed.
+void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+}
+
 }   // namespace
 
 int main(int argc, char** argv) {
+    keep_freed_memory();
     auto parsed = parse_command_line(argc, argv);
     if (!parsed) return fail(parsed.error());
     if (parsed.value().launch == Launch::Printed) {
