@@ -160,8 +160,10 @@ void Renderer::render_list() {
 }
 
 void Renderer::fit_caches(int width, int height) {
-    // The budgets are for a 1080 x 1920 output; a larger one needs more of the same textures.
-    const double scale = std::max(1.0, static_cast<double>(width) * height / (1080.0 * 1920.0));
+    // The budgets are for a 1080 x 1920 output. Textures are made at the size they are drawn
+    // at, so any other output holds as many screens in proportion to its area: a 540 x 960
+    // window keeps what a full-size one keeps, in a quarter of the memory.
+    const double scale = static_cast<double>(width) * height / (1080.0 * 1920.0);
     const auto scaled = [&](std::size_t bytes) { return static_cast<std::size_t>(static_cast<double>(bytes) * scale); };
     const CacheBudget& budget = options_.cache_budget;
     caches_->pictures.cache().set_budget(scaled(budget.picture_bytes));

@@ -35,7 +35,7 @@ struct FontFiles {
 std::vector<FontFiles> system_fallback_fonts();
 
 /// The most memory the texture caches hold at a 1080 x 1920 output, in bytes (in proportion
-/// for a larger one). Each drops its least recently drawn textures beyond it, never one that
+/// to the area for any other output). Each drops its least recently drawn textures beyond it, never one that
 /// the frame being drawn uses. Every screen and panel seen once takes about 10 MB of pictures,
 /// 5 MB of texts and 1 MB of shapes; a logo grid about 4 MB of pictures.
 struct CacheBudget {
