@@ -2,6 +2,7 @@
 // HTTP library wrote for the same answer, line for line, and whole answers stay as they were.
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <boost/beast/http.hpp>
 
@@ -184,6 +185,31 @@ TEST(HttpFramingTest, WholeAnswersOnTheWireAreUnchanged) {
         EXPECT_EQ(answer, item.answer) << item.what;
         EXPECT_EQ(closed, item.closes) << item.what;
     }
+}
+
+// Between requests a connection may wait the idle time; a request, from its first byte, has the
+// request time, however long the idle time is.
+TEST(HttpFramingTest, TheIdleTimeRunsBetweenRequestsAndTheRequestTimeFromTheFirstByte) {
+    TempFolder temp;
+    TestStore store(StoreKind::Sqlite, temp.path());
+    ServerProcess server(store.address(), temp.path(),
+                         ServerOptions{R"({"timeouts": {"idle_seconds": 2, "request_seconds": 5}})"});
+    ASSERT_TRUE(server.started()) << server.log();
+    RawSocket waiting(server.port());
+    waiting.send("GET /healthz HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waiting.receive_answer(10s).starts_with("HTTP/1.1 200")) << server.log();
+    RawSocket begun(server.port());
+    begun.send("GET /healthz HTTP/1.1\r\n");
+    // Past the idle time, within the request time.
+    std::this_thread::sleep_for(3s);
+    begun.send("\r\n");
+    EXPECT_TRUE(begun.receive_answer(10s).starts_with("HTTP/1.1 200"));
+    bool closed = false;
+    EXPECT_EQ(waiting.receive(10s, &closed), "");
+    EXPECT_TRUE(closed) << "a connection kept alive past the idle time";
+    // Once answered, the other one is idle too.
+    begun.receive(10s, &closed);
+    EXPECT_TRUE(closed);
 }
 
 }   // namespace
