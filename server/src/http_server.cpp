@@ -116,37 +116,74 @@ private:
     void read_header() {
         parser_.emplace();
         limit_parser(*parser_);
+        parser_->eager(false);   // the head is looked at before any of the body is parsed
+        header_seen_ = false;
         expire_in(server_.settings().request_timeout_seconds);
-        http::async_read_header(
-            socket_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_header(error); });
+        parse();
     }
 
-    void on_header(beast::error_code error) {
-        if (error) return on_read_error(error);
+    // Feeds the parser what has come and reads more while it needs more; a request that is all
+    // here already is parsed and handed on without waiting for the event loop.
+    void parse() {
+        for (;;) {
+            // NOTE: the head first, also of a request that is done with it (no body, or none that
+            // the parser would see).
+            if (parser_->is_header_done() && !header_seen_) {
+                header_seen_ = true;
+                if (!header_allows_body()) return;
+                parser_->eager(true);
+            }
+            if (parser_->is_done()) return on_request();
+            if (buffer_.size() == 0) return read_more();
+            beast::error_code error;
+            buffer_.consume(parser_->put(buffer_.data(), error));
+            if (error == http::error::need_more) return read_more();
+            if (error) return on_read_error(error);
+        }
+    }
+
+    void read_more() {
+        socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, 65536)),
+                                [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                    self->buffer_.commit(bytes);
+                                    if (error == net::error::eof) {
+                                        // The peer stopped sending: a request cut short, or none.
+                                        if (!self->parser_->got_some())
+                                            return self->on_read_error(http::error::end_of_stream);
+                                        beast::error_code ended;
+                                        self->parser_->put_eof(ended);
+                                        if (ended) return self->on_read_error(ended);
+                                    } else if (error) {
+                                        return self->on_read_error(error);
+                                    }
+                                    self->parse();
+                                });
+    }
+
+    /// Looks at a request's head before its body is read: false when it is answered already,
+    /// or when the body is read once the client has been told to send it.
+    bool header_allows_body() {
         busy_ = true;
         auto& header = parser_->get();
-        if (auto refusal = framing_refusal(header)) return answer_and_close(std::move(*refusal));
-        const auto length = parser_->content_length();
-        if (length && *length > kMaxBodyBytes)
-            return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
-        if (beast::iequals(header[http::field::expect], "100-continue")) {
-            // Clients that ask first (curl does for larger bodies) wait for this line.
-            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            return net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
-                                    [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                        if (error) return self->close();
-                                        self->read_body();
-                                    });
+        if (auto refusal = framing_refusal(header)) {
+            answer_and_close(std::move(*refusal));
+            return false;
         }
-        read_body();
-    }
-
-    void read_body() {
-        http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (error) return self->on_read_error(error);
-            self->on_request();
-        });
+        const auto length = parser_->content_length();
+        if (length && *length > kMaxBodyBytes) {
+            answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
+            return false;
+        }
+        if (!beast::iequals(header[http::field::expect], "100-continue")) return true;
+        // Clients that ask first (curl does for larger bodies) wait for this line.
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        parser_->eager(true);
+        net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (error) return self->close();
+                             self->parse();
+                         });
+        return false;
     }
 
     void on_read_error(beast::error_code error) {
@@ -255,6 +292,7 @@ private:
     Response answer_;          // the answer being written
     const std::string address_;
     std::int64_t deadline_ = kNoDeadline;   // coarse milliseconds; on the connection's own thread only
+    bool header_seen_ = false;              // the request's head has been looked at
     bool keep_alive_ = true;
     bool head_ = false;
     // Written on the connection's own thread; read also by the stop and the accepting thread.
