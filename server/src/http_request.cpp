@@ -1,6 +1,8 @@
 #include "http_request.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +89,59 @@ Request request_of(ParsedRequest&& message, std::string client_address) {
     }
     request.client_address = std::move(client_address);
     return request;
+}
+
+void write_head(std::string& out, const Response& response, unsigned version, std::size_t content_length,
+                bool keep_alive) {
+    out.clear();
+    out += "HTTP/";
+    out += static_cast<char>('0' + version / 10 % 10);
+    out += '.';
+    out += static_cast<char>('0' + version % 10);
+    out += ' ';
+    std::array<char, 24> digits{};
+    auto number = [&](std::size_t value) {
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out.append(digits.data(), end);
+    };
+    number(response.status);
+    out += ' ';
+    out += http::obsolete_reason(static_cast<http::status>(response.status));
+    out += "\r\nContent-Length: ";
+    number(content_length);
+    out += "\r\nServer: emblem-server\r\nX-Content-Type-Options: nosniff\r\n";
+    // NOTE: a route's header takes the place of any earlier one of its name, the fixed ones
+    // included, and goes last: the answers have always been framed that way.
+    auto replaced = [&](std::string_view name, std::size_t from) {
+        for (std::size_t i = from; i < response.headers.size(); ++i)
+            if (boost::beast::iequals(response.headers[i].first, name)) return true;
+        return false;
+    };
+    if (replaced("Content-Length", 0) || replaced("Server", 0) || replaced("X-Content-Type-Options", 0)) {
+        // Rare enough to take the long way: drop the fixed lines a route's header replaces.
+        for (std::string_view name : {"Content-Length", "Server", "X-Content-Type-Options"}) {
+            if (!replaced(name, 0)) continue;
+            const std::string line = std::string(name) + ": ";
+            const auto at = out.find("\r\n" + line);
+            out.erase(at + 2, out.find("\r\n", at + 2) - at);
+        }
+    }
+    if (!response.content_type.empty() && !replaced("Content-Type", 0)) {
+        out += "Content-Type: ";
+        out += response.content_type;
+        out += "\r\n";
+    }
+    for (std::size_t i = 0; i < response.headers.size(); ++i) {
+        const auto& [name, value] = response.headers[i];
+        if (replaced(name, i + 1)) continue;
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
+    if (version >= 11 && !keep_alive) out += "Connection: close\r\n";
+    else if (version < 11 && keep_alive) out += "Connection: keep-alive\r\n";
+    out += "\r\n";
 }
 
 }   // namespace emblem::server

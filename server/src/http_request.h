@@ -26,4 +26,11 @@ std::optional<Response> framing_refusal(const RequestParser::value_type::header_
 /// The routes' view of a parsed request that came from `client_address`.
 Request request_of(ParsedRequest&& message, std::string client_address);
 
+/// Writes the head of `response` to `out` (cleared first), as the answer to a request of HTTP
+/// `version` (10 or 11): the status line, Content-Length, Server, X-Content-Type-Options, the
+/// Content-Type, the route's headers (a later one of the same name replaces an earlier one)
+/// and Connection when the connection's fate needs saying. The body follows it as it is.
+void write_head(std::string& out, const Response& response, unsigned version, std::size_t content_length,
+                bool keep_alive);
+
 }   // namespace emblem::server

@@ -1,6 +1,8 @@
 #include "http_server.h"
 
+#include <array>
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <optional>
 
@@ -19,7 +21,7 @@ using tcp = net::ip::tcp;
 namespace {
 
 /// The peer's address as the limits and the log name it ("" when the peer is gone already).
-std::string peer_address(const tcp::socket& socket) {
+std::string peer_address(const Socket& socket) {
     boost::system::error_code error;
     const auto peer = socket.remote_endpoint(error);
     if (error) return {};
@@ -31,14 +33,22 @@ std::string peer_address(const tcp::socket& socket) {
 
 std::int64_t steady_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+/// A clock read that costs next to nothing, fine to a few milliseconds: the time limits are
+/// whole seconds, checked a few times a second.
+std::int64_t coarse_milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
 }   // namespace
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, std::string address, HttpServer& server, Metrics& metrics)
-        : stream_(std::move(socket)), server_(server), metrics_(metrics), address_(std::move(address)) {
+    Session(Socket socket, std::string address, HttpServer& server, Metrics& metrics, EventLoop& loop)
+        : socket_(std::move(socket)), loop_(loop), server_(server), metrics_(metrics), address_(std::move(address)) {
         boost::system::error_code error;
-        stream_.socket().set_option(tcp::no_delay(true), error);
+        socket_.set_option(tcp::no_delay(true), error);
     }
     ~Session() {
         metrics_.connection_closed();
@@ -48,16 +58,27 @@ public:
     void start() {
         metrics_.connection_opened();
         server_.session_started(this);
-        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+        net::dispatch(loop_.context, [self = shared_from_this()] {
+            self->loop_.watch(self);
+            self->wait_for_request();
+        });
     }
 
     /// Closes the connection if it waits for a request (called on the stop, from any thread,
     /// never under the sessions' lock).
     void close_if_idle() {
-        net::post(stream_.get_executor(), [self = shared_from_this()] {
-            if (!self->busy_) self->stream_.socket().close();
+        net::post(loop_.context, [self = shared_from_this()] {
+            if (!self->busy_) self->socket_.close();
             else self->closing_ = false;   // a request came first: it stays
         });
+    }
+
+    /// Called by the loop's sweep, on the connection's own thread: closes it when its time is up.
+    void check_time(std::int64_t now) {
+        if (deadline_ != kNoDeadline && now >= deadline_) {
+            deadline_ = kNoDeadline;
+            close();   // what it waits for ends with an error, and nothing follows it
+        }
     }
 
     // What the cap per address looks at, from the accepting thread under the sessions' lock.
@@ -69,6 +90,9 @@ public:
     bool closing() const { return closing_; }
 
 private:
+    static constexpr std::int64_t kNoDeadline = INT64_MAX;
+    void expire_in(int seconds) { deadline_ = coarse_milliseconds() + std::int64_t{seconds} * 1000; }
+
     // Between requests the connection may stay open for the idle time; once a request has
     // begun, the whole of it must arrive within the request time.
     void wait_for_request() {
@@ -77,8 +101,8 @@ private:
             busy_ = true;
             return read_header();
         }
-        stream_.expires_after(std::chrono::seconds(server_.settings().idle_timeout_seconds));
-        stream_.async_read_some(buffer_.prepare(4096),
+        expire_in(server_.settings().idle_timeout_seconds);
+        socket_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                                     if (error) return self->close();
                                     self->buffer_.commit(bytes);
@@ -92,37 +116,74 @@ private:
     void read_header() {
         parser_.emplace();
         limit_parser(*parser_);
-        stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
-        http::async_read_header(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_header(error); });
+        parser_->eager(false);   // the head is looked at before any of the body is parsed
+        header_seen_ = false;
+        expire_in(server_.settings().request_timeout_seconds);
+        parse();
     }
 
-    void on_header(beast::error_code error) {
-        if (error) return on_read_error(error);
+    // Feeds the parser what has come and reads more while it needs more; a request that is all
+    // here already is parsed and handed on without waiting for the event loop.
+    void parse() {
+        for (;;) {
+            // NOTE: the head first, also of a request that is done with it (no body, or none that
+            // the parser would see).
+            if (parser_->is_header_done() && !header_seen_) {
+                header_seen_ = true;
+                if (!header_allows_body()) return;
+                parser_->eager(true);
+            }
+            if (parser_->is_done()) return on_request();
+            if (buffer_.size() == 0) return read_more();
+            beast::error_code error;
+            buffer_.consume(parser_->put(buffer_.data(), error));
+            if (error == http::error::need_more) return read_more();
+            if (error) return on_read_error(error);
+        }
+    }
+
+    void read_more() {
+        socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, 65536)),
+                                [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                    self->buffer_.commit(bytes);
+                                    if (error == net::error::eof) {
+                                        // The peer stopped sending: a request cut short, or none.
+                                        if (!self->parser_->got_some())
+                                            return self->on_read_error(http::error::end_of_stream);
+                                        beast::error_code ended;
+                                        self->parser_->put_eof(ended);
+                                        if (ended) return self->on_read_error(ended);
+                                    } else if (error) {
+                                        return self->on_read_error(error);
+                                    }
+                                    self->parse();
+                                });
+    }
+
+    /// Looks at a request's head before its body is read: false when it is answered already,
+    /// or when the body is read once the client has been told to send it.
+    bool header_allows_body() {
         busy_ = true;
         auto& header = parser_->get();
-        if (auto refusal = framing_refusal(header)) return answer_and_close(std::move(*refusal));
-        const auto length = parser_->content_length();
-        if (length && *length > kMaxBodyBytes)
-            return answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
-        if (beast::iequals(header[http::field::expect], "100-continue")) {
-            // Clients that ask first (curl does for larger bodies) wait for this line.
-            auto line = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
-            return net::async_write(stream_, net::buffer(*line),
-                                    [self = shared_from_this(), line](beast::error_code error, std::size_t) {
-                                        if (error) return self->close();
-                                        self->read_body();
-                                    });
+        if (auto refusal = framing_refusal(header)) {
+            answer_and_close(std::move(*refusal));
+            return false;
         }
-        read_body();
-    }
-
-    void read_body() {
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (error) return self->on_read_error(error);
-            self->on_request();
-        });
+        const auto length = parser_->content_length();
+        if (length && *length > kMaxBodyBytes) {
+            answer_and_close(Router::error_answer(413, "payload_too_large", "the body is over 64 KiB"));
+            return false;
+        }
+        if (!beast::iequals(header[http::field::expect], "100-continue")) return true;
+        // Clients that ask first (curl does for larger bodies) wait for this line.
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        parser_->eager(true);
+        net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (error) return self->close();
+                             self->parse();
+                         });
+        return false;
     }
 
     void on_read_error(beast::error_code error) {
@@ -143,10 +204,14 @@ private:
         head_ = message.method() == http::verb::head;
         version_ = message.version();
         Request request = request_of(std::move(message), address_);
-        stream_.expires_never();
+        deadline_ = kNoDeadline;
+        // NOTE: the answer often comes before `handle` returns (no store, or a store that answers
+        // on the asking loop): it is written at once, as nothing here uses the session after the
+        // call. From any other thread it waits for this loop.
         server_.router().handle(std::move(request), [self = shared_from_this()](Response response) {
-            auto shared = std::make_shared<Response>(std::move(response));
-            net::post(self->stream_.get_executor(), [self, shared] { self->send(std::move(*shared)); });
+            if (self->loop_.context.get_executor().running_in_this_thread()) return self->send(std::move(response));
+            net::post(self->loop_.context,
+                      [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
         });
     }
 
@@ -157,63 +222,77 @@ private:
         send(std::move(response));
     }
 
-    template <typename Body>
-    void finish_and_write(http::response<Body>&& message, const Response& response, bool keep_alive) {
-        message.set(http::field::server, "emblem-server");
-        message.set("X-Content-Type-Options", "nosniff");   // every answer is what its type says
-        if (!response.content_type.empty()) message.set(http::field::content_type, response.content_type);
-        for (const auto& [name, value] : response.headers) message.set(name, value);
-        message.keep_alive(keep_alive);
-        auto owned = std::make_shared<http::response<Body>>(std::move(message));
-        stream_.expires_after(std::chrono::seconds(server_.settings().request_timeout_seconds));
-        http::async_write(stream_, *owned,
-                          [self = shared_from_this(), owned, keep_alive](beast::error_code error, std::size_t) {
-                              if (error || !keep_alive) return self->close();
-                              self->idle_since_ = steady_ticks();
-                              self->busy_ = false;
-                              self->wait_for_request();
+    void written(beast::error_code error, bool keep_alive) {
+        if (error || !keep_alive) return close();
+        idle_since_ = steady_ticks();
+        busy_ = false;
+        wait_for_request();
+    }
+
+    /// A file's body goes through the HTTP library, which reads the file as it writes.
+    void write_file(http::file_body::value_type file, const Response& response, bool keep_alive) {
+        const auto size = file.size();
+        auto message = std::make_shared<http::response<http::file_body>>(
+            std::piecewise_construct, std::make_tuple(std::move(file)),
+            std::make_tuple(static_cast<http::status>(response.status), version_));
+        message->content_length(size);
+        message->set(http::field::server, "emblem-server");
+        message->set("X-Content-Type-Options", "nosniff");   // every answer is what its type says
+        if (!response.content_type.empty()) message->set(http::field::content_type, response.content_type);
+        for (const auto& [name, value] : response.headers) message->set(name, value);
+        message->keep_alive(keep_alive);
+        expire_in(server_.settings().request_timeout_seconds);
+        http::async_write(socket_, *message,
+                          [self = shared_from_this(), message, keep_alive](beast::error_code error, std::size_t) {
+                              self->written(error, keep_alive);
                           });
     }
 
     void send(Response response) {
         const bool keep_alive = keep_alive_ && !response.close && !server_.stopping();
-        const auto status = static_cast<http::status>(response.status);
+        std::size_t length = 0;
         if (response.file) {
             http::file_body::value_type file;
             beast::error_code error;
             file.open(response.file->c_str(), beast::file_mode::scan, error);
             if (error) return send(Router::error_answer(404, "not_found", "no such route"));
-            const auto size = file.size();
-            if (head_) {
-                http::response<http::empty_body> message{status, version_};
-                message.content_length(size);
-                return finish_and_write(std::move(message), response, keep_alive);
-            }
-            http::response<http::file_body> message{std::piecewise_construct, std::make_tuple(std::move(file)),
-                                                    std::make_tuple(status, version_)};
-            message.content_length(size);
-            return finish_and_write(std::move(message), response, keep_alive);
+            if (!head_) return write_file(std::move(file), response, keep_alive);
+            length = file.size();
+            response.body.clear();
+        } else if (response.status == 204 || response.status == 304) {
+            response.body.clear();
+        } else {
+            length = response.body.size();
+            if (head_) response.body.clear();
         }
-        http::response<http::string_body> message{status, version_};
-        const bool no_body = response.status == 204 || response.status == 304;
-        if (!no_body) message.body() = std::move(response.body);
-        message.prepare_payload();
-        if (head_) message.body().clear();
-        finish_and_write(std::move(message), response, keep_alive);
+        // The head and the body leave in one write; both stay here until it is done.
+        write_head(head_bytes_, response, version_, length, keep_alive);
+        answer_ = std::move(response);
+        const std::array<net::const_buffer, 2> buffers{net::buffer(head_bytes_), net::buffer(answer_.body)};
+        expire_in(server_.settings().request_timeout_seconds);
+        net::async_write(socket_, buffers,
+                         [self = shared_from_this(), keep_alive](beast::error_code error, std::size_t) {
+                             self->written(error, keep_alive);
+                         });
     }
 
     void close() {
         beast::error_code error;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, error);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_both, error);
+        socket_.close(error);
     }
 
-    beast::tcp_stream stream_;
+    Socket socket_;
+    EventLoop& loop_;
     HttpServer& server_;
     Metrics& metrics_;
     beast::flat_buffer buffer_;   // bounded by the parser's header and body limits
     std::optional<RequestParser> parser_;
+    std::string head_bytes_;   // the head of the answer being written
+    Response answer_;          // the answer being written
     const std::string address_;
+    std::int64_t deadline_ = kNoDeadline;   // coarse milliseconds; on the connection's own thread only
+    bool header_seen_ = false;              // the request's head has been looked at
     bool keep_alive_ = true;
     bool head_ = false;
     // Written on the connection's own thread; read also by the stop and the accepting thread.
@@ -223,6 +302,26 @@ private:
     unsigned version_ = 11;
 };
 
+void EventLoop::watch(const std::shared_ptr<Session>& session) { watched_.push_back(session); }
+
+void EventLoop::start_sweep() {
+    sweep_.expires_after(kSweepPeriod);
+    sweep_.async_wait([this](boost::system::error_code error) {
+        if (error) return;
+        const std::int64_t now = coarse_milliseconds();
+        for (std::size_t i = 0; i < watched_.size();) {
+            if (auto session = watched_[i].lock()) {
+                session->check_time(now);
+                ++i;
+            } else {
+                watched_[i] = std::move(watched_.back());
+                watched_.pop_back();
+            }
+        }
+        start_sweep();
+    });
+}
+
 HttpServer::HttpServer(const Settings& settings, Router& router, Metrics& metrics)
     : settings_(settings), router_(router), metrics_(metrics) {
     int threads = settings.threads;
@@ -230,6 +329,7 @@ HttpServer::HttpServer(const Settings& settings, Router& router, Metrics& metric
     for (int i = 0; i < threads; ++i) {
         contexts_.push_back(std::make_unique<net::io_context>(1));
         guards_.push_back(net::make_work_guard(*contexts_.back()));
+        loops_.push_back(std::make_unique<EventLoop>(*contexts_.back()));
     }
     // From now on SIGTERM and SIGINT wait for the event loop instead of ending the process.
     signals_ = std::make_unique<net::signal_set>(*contexts_[0], SIGTERM, SIGINT);
@@ -258,6 +358,7 @@ HttpServer::~HttpServer() {
     signals_.reset();
     stop_timer_.reset();
     accept_timer_.reset();
+    loops_.clear();
     for (auto& context : contexts_) context.reset();
 }
 
@@ -328,8 +429,8 @@ HttpServer::Room HttpServer::make_room_for(const std::string& address) {
 }
 
 void HttpServer::accept() {
-    auto& context = *contexts_[next_context_++ % contexts_.size()];
-    acceptor_->async_accept(context, [this](boost::system::error_code error, tcp::socket socket) {
+    auto& loop = *loops_[next_context_++ % loops_.size()];
+    acceptor_->async_accept(loop.context, [this, &loop](boost::system::error_code error, Socket socket) {
         if (error == net::error::operation_aborted || !acceptor_->is_open()) return;
         if (!error) {
             out_of_descriptors_ = false;
@@ -343,7 +444,7 @@ void HttpServer::accept() {
                 boost::system::error_code ignored;
                 socket.close(ignored);
             } else {
-                std::make_shared<Session>(std::move(socket), std::move(address), *this, metrics_)->start();
+                std::make_shared<Session>(std::move(socket), std::move(address), *this, metrics_, loop)->start();
             }
         } else if (error == net::error::no_descriptors) {
             // NOTE: the connection stays queued and a new accept fails at once: without a pause
@@ -365,6 +466,7 @@ void HttpServer::run() {
         if (!error) begin_stop();
     });
     accept();
+    for (auto& loop : loops_) loop->start_sweep();
     for (std::size_t i = 1; i < contexts_.size(); ++i)
         threads_.emplace_back([this, i] {
             current_event_loop = contexts_[i].get();   // the store answers this thread's calls on its loop

@@ -3,6 +3,7 @@
 // spread over them and never block one another. Requests are read within time limits and size
 // limits; SIGTERM closes idle connections, lets the requests under way finish, and stops.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,26 @@
 namespace emblem::server {
 
 class Session;
+
+/// A connection's socket, bound to its own event loop.
+using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
+/// One I/O thread's event loop and the sweep that closes its connections whose time is up: a
+/// few times a second it looks at each one's deadline, so a request pays no timer of its own.
+class EventLoop {
+public:
+    explicit EventLoop(boost::asio::io_context& context) : context(context), sweep_(context) {}
+    boost::asio::io_context& context;
+
+    /// From the loop's own thread.
+    void watch(const std::shared_ptr<Session>& session);
+    void start_sweep();
+
+private:
+    static constexpr std::chrono::milliseconds kSweepPeriod{250};
+    boost::asio::steady_timer sweep_;
+    std::vector<std::weak_ptr<Session>> watched_;
+};
 
 class HttpServer {
 public:
@@ -55,6 +76,7 @@ private:
     Router& router_;
     Metrics& metrics_;
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+    std::vector<std::unique_ptr<EventLoop>> loops_;   // one a context
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guards_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<boost::asio::signal_set> signals_;

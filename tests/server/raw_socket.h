@@ -53,6 +53,11 @@ public:
         });
     }
 
+    // What the server sends until `count` bytes have come, it closes, or `timeout` passes.
+    std::string receive_bytes(std::size_t count, std::chrono::milliseconds timeout, bool* closed = nullptr) {
+        return receive_until(timeout, closed, [count](const std::string& text) { return text.size() >= count; });
+    }
+
 private:
     template <typename Done>
     std::string receive_until(std::chrono::milliseconds timeout, bool* closed, Done done) {
