@@ -82,6 +82,7 @@ void Router::reload(const Settings& fresh) {
     live->admin_key = fresh.admin_key;
     live->log_requests = fresh.log_requests;
     live->metrics_open_to_anyone = fresh.metrics_open_to == "anyone";
+    log_requests_.store(fresh.log_requests, std::memory_order_relaxed);
     std::lock_guard lock(live_mutex_);
     live_ = std::move(live);
 }
@@ -161,7 +162,7 @@ void Router::handle(Request request, Reply reply) {
         if (response.status >= 500)
             server_errors_.happened(LogLevel::Warning, std::string("answered ") + std::to_string(response.status) +
                                                            " on " + route_name(*route));
-        else if (live()->log_requests)
+        else if (log_requests_.load(std::memory_order_relaxed))
             log_info(std::string(route_name(*route)) + " " + std::to_string(response.status) + " " +
                      std::to_string(static_cast<int>(seconds * 1e6)) + " us");
         reply(std::move(response));

@@ -1,6 +1,7 @@
 #pragma once
 // The services' routes: one call per request, answered through `Reply` once the store has
 // done its part. Every input is checked here before anything reaches the store.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,8 @@ private:
     const Settings& settings_;
     mutable std::mutex live_mutex_;
     std::shared_ptr<const Live> live_;
+    // Live::log_requests as every answer asks it: without the lock and the shared count.
+    std::atomic<bool> log_requests_{false};
     Store& store_;
     Metrics& metrics_;
     AddressLimiter login_limiter_;
