@@ -46,6 +46,11 @@ const char* const kMigrations[] = {
     "ALTER TABLE ads ADD COLUMN language TEXT NOT NULL DEFAULT '';",
     // 4: the statistic updates past their window are swept by their time, a few per batch.
     "CREATE INDEX statistic_updates_by_time ON statistic_updates (at_ms);",
+    // 5: each player's number of rows in statistic_updates, kept with them (its window's count
+    // is that number less the rows that have aged out).
+    "ALTER TABLE players ADD COLUMN updates_kept BIGINT NOT NULL DEFAULT 0;"
+    "UPDATE players SET updates_kept ="
+    " (SELECT COUNT(*) FROM statistic_updates WHERE statistic_updates.player_id = players.id);",
 };
 
 constexpr std::int64_t kLargest = INT32_MAX;
@@ -69,19 +74,23 @@ const char* const kAddTicket = "INSERT INTO tickets (hash, player_id, expires_at
 const char* const kDropExpiredTickets =
     "DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= $1 LIMIT 100)";
 const char* const kTicketPlayer = "SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
-const char* const kLockPlayer = "SELECT id FROM players WHERE id = $1 FOR UPDATE";
 // Statistics.
-// A player's updates in the window, read no further than the limit ($3): past it the count
-// changes nothing, and the oldest of those is when the next update is allowed.
+// A refused player's updates in the window, read no further than the limit ($3): the oldest of
+// those is when the next update is allowed.
 const char* const kUpdatesInWindow =
     "SELECT COUNT(*), MIN(at_ms) FROM (SELECT at_ms FROM statistic_updates WHERE player_id = $1 AND at_ms > $2"
     " ORDER BY at_ms DESC LIMIT $3) AS recent";
 const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
-// The oldest updates past every window, about $2 rows (more than a batch adds): a range of the
-// time index, so that neither store reads the whole table.
-const char* const kSweepUpdates =
-    "DELETE FROM statistic_updates WHERE at_ms <= (SELECT MAX(at_ms) FROM"
-    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2) AS oldest)";
+// A player's row, locked, with its number of update rows.
+const char* const kLockPlayerUpdates = "SELECT updates_kept FROM players WHERE id = $1 FOR UPDATE";
+const char* const kAddPlayerUpdates = "UPDATE players SET updates_kept = updates_kept + $2 WHERE id = $1";
+// A player's update rows up to a time, one row back for each deleted.
+const char* const kExpireUpdates = "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms <= $2 RETURNING at_ms";
+// The players of the oldest update rows up to $1, about $2 of them (a range of the time index, so
+// that neither store reads the whole table), each with the newest of its rows among them.
+const char* const kIdleUpdates =
+    "SELECT player_id, MAX(at_ms) FROM statistic_updates WHERE at_ms <= (SELECT MAX(at_ms) FROM"
+    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2) AS oldest) GROUP BY player_id";
 const char* const kSetStatisticLast =
     "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
     " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
@@ -215,24 +224,35 @@ Status run(SqlConnection& connection, LoginOperation& operation) {
 }
 
 // The statistic updates of a batch, in a few statements for all of them (one round trip each on
-// PostgreSQL): the tickets' players, their rows locked in the order of their ids (as every
-// server takes them), their updates in the window, then every update allowed and every value.
-// The updates of one player in one batch count against its window in order.
+// PostgreSQL). Each player's row keeps the number of its rows in statistic_updates, so that its
+// updates in the window are that number less the ones that have left the window, deleted as they
+// are counted: a batch reads only what has aged out since the player's last update, never the
+// whole window. Its rows are locked in the order of their ids (as every server takes them) before
+// any of their update rows is touched, and every row deleted is taken off its player's number in
+// the same transaction, so two servers on one database keep it exact. The updates of one player
+// in one batch count against its window in order.
 Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOperation*>& operations) {
     if (operations.empty()) return {};
     std::map<std::string, std::size_t> ticket_index;   // ticket hash -> its set
     std::vector<SqlParameters> ticket_sets;
+    std::int64_t sweep_before = INT64_MAX;
     for (auto* operation : operations) {
         const auto& request = operation->request;
         if (ticket_index.emplace(request.ticket_hash, ticket_sets.size()).second)
             ticket_sets.push_back({request.ticket_hash, request.now_ms / 1000});
+        sweep_before =
+            std::min(sweep_before, request.now_ms - 2 * static_cast<std::int64_t>(request.window_seconds) * 1000);
     }
     EMBLEM_SQL(tickets, connection.run_many(kTicketPlayer, ticket_sets));
     struct Player {
+        bool updating = false;           // whether the batch has updates of it (else it is swept only)
         std::int64_t window_start = 0;   // of its first update in the batch
         std::int64_t limit = 0;
+        std::int64_t expire_through = 0;   // its update rows up to this time are deleted
         std::int64_t in_window = 0;
-        std::optional<std::int64_t> oldest;   // in the window
+        std::int64_t added = 0, expired = 0;
+        std::optional<std::int64_t> first_added;
+        bool refused = false;
     };
     std::map<std::string, Player> players;
     std::vector<const std::string*> player_of(operations.size(), nullptr);
@@ -241,30 +261,45 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
         const SqlRows& rows = tickets.value()[ticket_index.at(request.ticket_hash)];
         if (rows.empty()) continue;
         const auto window_start = request.now_ms - static_cast<std::int64_t>(request.window_seconds) * 1000;
-        auto player =
-            players.try_emplace(sql_text(rows[0][0]), Player{window_start, request.window_limit, 0, std::nullopt})
-                .first;
-        player_of[i] = &player->first;
+        Player fresh;
+        fresh.updating = true;
+        fresh.window_start = fresh.expire_through = window_start;
+        fresh.limit = request.window_limit;
+        player_of[i] = &players.try_emplace(sql_text(rows[0][0]), fresh).first->first;
     }
-    std::vector<SqlParameters> lock_sets, window_sets;
+    // The rows of players who have not updated for long (two windows and more): the oldest of
+    // them, a few more than the batch adds, deleted with the players' own.
+    EMBLEM_SQL(idle,
+               connection.run(kIdleUpdates, {sweep_before, static_cast<std::int64_t>(2 * operations.size() + 64)}));
+    for (const auto& row : idle.value()) {
+        auto& player = players[sql_text(row.at(0))];
+        player.expire_through = std::max(player.expire_through, integer(row.at(1)));
+    }
+    if (players.empty()) {
+        for (auto* operation : operations) operation->result = {Outcome::Unauthorized, 0, 0};
+        return {};
+    }
+    std::vector<SqlParameters> lock_sets, expire_sets;
+    lock_sets.reserve(players.size());
+    expire_sets.reserve(players.size());
     for (const auto& [id, player] : players) {
         lock_sets.push_back({id});
-        window_sets.push_back({id, player.window_start, player.limit});
+        expire_sets.push_back({id, player.expire_through});
     }
-    EMBLEM_SQL(locked, connection.run_many(kLockPlayer, lock_sets));
-    EMBLEM_SQL(windows, connection.run_many(kUpdatesInWindow, window_sets));
+    EMBLEM_SQL(locked, connection.run_many(kLockPlayerUpdates, lock_sets));
+    EMBLEM_SQL(expired, connection.run_many(kExpireUpdates, expire_sets));
     std::size_t index = 0;
     for (auto& [id, player] : players) {
-        const SqlRow& row = windows.value()[index++].at(0);
-        player.in_window = integer(row[0]);
-        if (!std::holds_alternative<std::monostate>(row[1])) player.oldest = integer(row[1]);
+        const SqlRows& kept = locked.value()[index];
+        player.expired = static_cast<std::int64_t>(expired.value()[index].size());
+        player.in_window = (kept.empty() ? 0 : integer(kept[0][0])) - player.expired;
+        ++index;
     }
 
     std::vector<SqlParameters> adds;
     // Per aggregation: every value, ordered by player and name so that two servers take the
     // rows' locks in one order; the values of one statistic keep the order of their updates.
     std::vector<std::pair<std::pair<const std::string*, const std::string*>, SqlParameters>> values[3];
-    std::int64_t sweep_before = INT64_MAX;
     for (std::size_t i = 0; i < operations.size(); ++i) {
         auto& operation = *operations[i];
         const auto& request = operation.request;
@@ -273,17 +308,14 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
             continue;
         }
         Player& player = players.at(*player_of[i]);
-        const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
-        sweep_before = std::min(sweep_before, request.now_ms - window_ms);
         if (player.in_window >= request.window_limit) {
-            const std::int64_t oldest = player.oldest.value_or(request.now_ms);
-            const std::int64_t wait_ms = oldest + window_ms - request.now_ms;
-            operation.result = {Outcome::RateLimited, 0,
-                                static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
+            player.refused = true;
+            operation.result = {Outcome::RateLimited, 0, 0};   // its wait is found below
             continue;
         }
         ++player.in_window;
-        if (!player.oldest) player.oldest = request.now_ms;
+        ++player.added;
+        if (!player.first_added) player.first_added = request.now_ms;
         adds.push_back({*player_of[i], request.now_ms});
         for (const auto& statistic : request.statistics) {
             const int kind = statistic.aggregation == Aggregation::Sum   ? 1
@@ -295,8 +327,42 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
         }
         operation.result = {Outcome::Ok, static_cast<int>(request.statistics.size()), 0};
     }
+
+    // A refused update waits for the oldest of the last `limit` updates in the window (read
+    // before this batch's own are added), or for the batch's first one when there are none.
+    std::vector<std::pair<Player*, SqlParameters>> refused;
+    for (auto& [id, player] : players)
+        if (player.refused) refused.push_back({&player, {id, player.window_start, player.limit}});
+    if (!refused.empty()) {
+        std::vector<SqlParameters> sets;
+        for (auto& entry : refused) sets.push_back(std::move(entry.second));
+        EMBLEM_SQL(windows, connection.run_many(kUpdatesInWindow, sets));
+        std::map<const Player*, std::optional<std::int64_t>> oldest;
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            const SqlRows& rows = windows.value()[i];
+            std::optional<std::int64_t> found;
+            if (!rows.empty() && !std::holds_alternative<std::monostate>(rows[0].at(1))) found = integer(rows[0][1]);
+            oldest[refused[i].first] = found ? found : refused[i].first->first_added;
+        }
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            auto& operation = *operations[i];
+            if (operation.result.outcome != Outcome::RateLimited) continue;
+            const auto& request = operation.request;
+            const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
+            const std::int64_t from = oldest.at(&players.at(*player_of[i])).value_or(request.now_ms);
+            const std::int64_t wait_ms = from + window_ms - request.now_ms;
+            operation.result.retry_after_seconds = static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000));
+        }
+    }
+
     if (!adds.empty()) {
         EMBLEM_SQL(added, connection.run_many(kAddUpdate, adds));
+    }
+    std::vector<SqlParameters> kept_sets;
+    for (const auto& [id, player] : players)
+        if (player.added != player.expired) kept_sets.push_back({id, player.added - player.expired});
+    if (!kept_sets.empty()) {
+        EMBLEM_SQL(kept, connection.run_many(kAddPlayerUpdates, kept_sets));
     }
     const char* const statements[3] = {kSetStatisticLast, kSetStatisticSum, kSetStatisticMax};
     for (int kind = 0; kind < 3; ++kind) {
@@ -309,11 +375,6 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
         sets.reserve(list.size());
         for (auto& entry : list) sets.push_back(std::move(entry.second));
         EMBLEM_SQL(set, connection.run_many(statements[kind], sets));
-    }
-    // Updates past every window are no longer counted; sweep more of them than were added.
-    if (sweep_before != INT64_MAX) {
-        EMBLEM_SQL(swept,
-                   connection.run(kSweepUpdates, {sweep_before, static_cast<std::int64_t>(2 * adds.size() + 64)}));
     }
     return {};
 }
