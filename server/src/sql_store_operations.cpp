@@ -5,6 +5,8 @@
 #include <optional>
 #include <tuple>
 
+#include "postgres_connection.h"
+
 namespace emblem::server {
 namespace {
 
@@ -47,8 +49,10 @@ const char* const kMigrations[] = {
     // 4: the statistic updates past their window are swept by their time, a few per batch.
     "CREATE INDEX statistic_updates_by_time ON statistic_updates (at_ms);",
     // 5: each player's number of rows in statistic_updates, kept with them (its window's count
-    // is that number less the rows that have aged out).
+    // is that number less the rows that have aged out), and the time up to which its rows are
+    // deleted.
     "ALTER TABLE players ADD COLUMN updates_kept BIGINT NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN updates_deleted_to BIGINT NOT NULL DEFAULT 0;"
     "UPDATE players SET updates_kept ="
     " (SELECT COUNT(*) FROM statistic_updates WHERE statistic_updates.player_id = players.id);",
 };
@@ -74,35 +78,75 @@ const char* const kAddTicket = "INSERT INTO tickets (hash, player_id, expires_at
 const char* const kDropExpiredTickets =
     "DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= $1 LIMIT 100)";
 const char* const kTicketPlayer = "SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
-// Statistics.
+// Statistics. Each statement over many rows has two forms: one row per run ($1, $2, ...), and
+// PostgreSQL's with every column as an array ($1::text[], ...), run once for all of them.
 // A refused player's updates in the window, read no further than the limit ($3): the oldest of
 // those is when the next update is allowed.
 const char* const kUpdatesInWindow =
     "SELECT COUNT(*), MIN(at_ms) FROM (SELECT at_ms FROM statistic_updates WHERE player_id = $1 AND at_ms > $2"
     " ORDER BY at_ms DESC LIMIT $3) AS recent";
-const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
-// A player's row, locked, with its number of update rows.
-const char* const kLockPlayerUpdates = "SELECT updates_kept FROM players WHERE id = $1 FOR UPDATE";
-const char* const kAddPlayerUpdates = "UPDATE players SET updates_kept = updates_kept + $2 WHERE id = $1";
-// A player's update rows up to a time, one row back for each deleted.
-const char* const kExpireUpdates = "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms <= $2 RETURNING at_ms";
-// The players of the oldest update rows up to $1, about $2 of them (a range of the time index, so
-// that neither store reads the whole table), each with the newest of its rows among them.
+// The players of the oldest update rows up to $1, $2 of them at most, each with the newest of
+// its rows among them: a range of the time index, so that neither store reads the whole table.
 const char* const kIdleUpdates =
-    "SELECT player_id, MAX(at_ms) FROM statistic_updates WHERE at_ms <= (SELECT MAX(at_ms) FROM"
-    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2) AS oldest) GROUP BY player_id";
-const char* const kSetStatisticLast =
+    "SELECT player_id, MAX(at_ms) FROM (SELECT player_id, at_ms FROM statistic_updates WHERE at_ms <= $1"
+    " ORDER BY at_ms LIMIT $2) AS oldest GROUP BY player_id";
+// The player of each ticket still valid at its time: (hash, player).
+const char* const kTicketsPlayer = "SELECT hash, player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
+const char* const kTicketsPlayers =
+    "SELECT t.hash, t.player_id FROM unnest($1::text[], $2::bigint[]) AS q(hash, now)"
+    " JOIN tickets t ON t.hash = q.hash AND t.expires_at > q.now";
+// The players' rows, locked in the order of their ids, with their numbers of update rows and
+// the times up to which those are deleted.
+const char* const kLockPlayer = "SELECT id, updates_kept, updates_deleted_to FROM players WHERE id = $1 FOR UPDATE";
+const char* const kLockPlayers =
+    "SELECT id, updates_kept, updates_deleted_to FROM players WHERE id = ANY($1::text[])"
+    " ORDER BY id COLLATE \"C\" FOR UPDATE";
+// Each player's update rows after the time up to which they were deleted ($2) and up to its
+// new one ($3) deleted: (player, rows deleted). Read from the old time on, the index's range has
+// none of the rows deleted before (PostgreSQL leaves them in its indexes for a while).
+const char* const kExpireUpdates =
+    "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms > $2 AND at_ms <= $3 RETURNING player_id, 1";
+// (The rows are found player by player in its index, then deleted by their places: as a join,
+// PostgreSQL read the whole table.)
+const char* const kExpirePlayersUpdates =
+    "WITH gone AS (DELETE FROM statistic_updates WHERE ctid = ANY (ARRAY(SELECT s.ctid"
+    " FROM unnest($1::text[], $2::bigint[], $3::bigint[]) AS e(player_id, after, through) CROSS JOIN LATERAL"
+    " (SELECT ctid FROM statistic_updates WHERE player_id = e.player_id AND at_ms > e.after"
+    " AND at_ms <= e.through) AS s))"
+    " RETURNING player_id) SELECT player_id, COUNT(*) FROM gone GROUP BY player_id";
+const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
+const char* const kAddUpdates =
+    "INSERT INTO statistic_updates (player_id, at_ms) SELECT * FROM unnest($1::text[], $2::bigint[])";
+const char* const kAddPlayerUpdates =
+    "UPDATE players SET updates_kept = updates_kept + $2, updates_deleted_to = $3 WHERE id = $1";
+const char* const kAddPlayersUpdates =
+    "UPDATE players p SET updates_kept = p.updates_kept + d.added, updates_deleted_to = d.deleted_to"
+    " FROM unnest($1::text[], $2::bigint[], $3::bigint[]) AS d(id, added, deleted_to) WHERE p.id = d.id";
+#define EMBLEM_SET_STATISTIC \
     "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
-const char* const kSetStatisticSum =
-    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (player_id, name) DO UPDATE SET value ="
-    " LEAST(GREATEST(player_statistics.value + excluded.value, -2147483648), 2147483647),"
-    " updated_at = excluded.updated_at";
-const char* const kSetStatisticMax =
-    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (player_id, name) DO UPDATE SET value = GREATEST(player_statistics.value, excluded.value),"
-    " updated_at = excluded.updated_at";
+#define EMBLEM_SET_STATISTICS                                            \
+    "INSERT INTO player_statistics (player_id, name, value, updated_at)" \
+    " SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[], $4::bigint[])"
+#define EMBLEM_LAST \
+    " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at"
+#define EMBLEM_SUM                                                                         \
+    " ON CONFLICT (player_id, name) DO UPDATE SET value ="                                 \
+    " LEAST(GREATEST(player_statistics.value + excluded.value, -2147483648), 2147483647)," \
+    " updated_at = excluded.updated_at"
+#define EMBLEM_MAX                                                                                            \
+    " ON CONFLICT (player_id, name) DO UPDATE SET value = GREATEST(player_statistics.value, excluded.value)," \
+    " updated_at = excluded.updated_at"
+const char* const kSetStatisticLast = EMBLEM_SET_STATISTIC EMBLEM_LAST;
+const char* const kSetStatisticSum = EMBLEM_SET_STATISTIC EMBLEM_SUM;
+const char* const kSetStatisticMax = EMBLEM_SET_STATISTIC EMBLEM_MAX;
+const char* const kSetStatisticsLast = EMBLEM_SET_STATISTICS EMBLEM_LAST;
+const char* const kSetStatisticsSum = EMBLEM_SET_STATISTICS EMBLEM_SUM;
+const char* const kSetStatisticsMax = EMBLEM_SET_STATISTICS EMBLEM_MAX;
+#undef EMBLEM_SET_STATISTIC
+#undef EMBLEM_SET_STATISTICS
+#undef EMBLEM_LAST
+#undef EMBLEM_SUM
+#undef EMBLEM_MAX
 const char* const kAggregate =
     "SELECT COUNT(*), COALESCE(SUM(value), 0), MAX(value) FROM player_statistics WHERE name = $1";
 // Title data.
@@ -223,16 +267,53 @@ Status run(SqlConnection& connection, LoginOperation& operation) {
     return {};
 }
 
-// The statistic updates of a batch, in a few statements for all of them (one round trip each on
-// PostgreSQL). Each player's row keeps the number of its rows in statistic_updates, so that its
-// updates in the window are that number less the ones that have left the window, deleted as they
-// are counted: a batch reads only what has aged out since the player's last update, never the
-// whole window. Its rows are locked in the order of their ids (as every server takes them) before
-// any of their update rows is touched, and every row deleted is taken off its player's number in
-// the same transaction, so two servers on one database keep it exact. The updates of one player
-// in one batch count against its window in order.
+// PostgreSQL's literal of an array of one column of the sets: {"a","b"}, every element quoted.
+std::string array_of(const std::vector<SqlParameters>& sets, std::size_t column) {
+    std::string text = "{";
+    for (const auto& set : sets) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        for (char c : sql_text(set[column])) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    text += '}';
+    return text;
+}
+
+// A statement over many rows: on PostgreSQL one run of `arrays` with each column of the sets as
+// an array (one statement for all, not one per row); elsewhere `each` once per set, in order
+// (SQLite runs them in-process, where a statement costs little). The rows of all together.
+engine::Result<SqlRows> run_rows(SqlConnection& connection, bool postgres, const char* each, const char* arrays,
+                                 const std::vector<SqlParameters>& sets) {
+    SqlRows rows;
+    if (sets.empty()) return rows;
+    if (postgres) {
+        SqlParameters columns;
+        for (std::size_t column = 0; column < sets[0].size(); ++column) columns.emplace_back(array_of(sets, column));
+        return connection.run(arrays, columns);
+    }
+    auto results = connection.run_many(each, sets);
+    if (!results) return engine::Error{results.error()};
+    for (auto& result : results.value())
+        for (auto& row : result) rows.push_back(std::move(row));
+    return rows;
+}
+
+// The statistic updates of a batch, in a few statements for all of them (on PostgreSQL one
+// statement each, every row of it in arrays). Each player's row keeps the number of its rows in
+// statistic_updates, so that its updates in the window are that number less the ones that have
+// left the window, deleted as they are counted: a batch reads only what has aged out since the
+// player's last update, never the whole window. The players' rows are locked in the order of
+// their ids (as every server takes them) before any of their update rows is touched, and every
+// row deleted is taken off its player's number in the same transaction, so two servers on one
+// database keep it exact. The updates of one player in one batch count against its window in
+// order.
 Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOperation*>& operations) {
     if (operations.empty()) return {};
+    const bool postgres = dynamic_cast<const PostgresConnection*>(&connection) != nullptr;
     std::map<std::string, std::size_t> ticket_index;   // ticket hash -> its set
     std::vector<SqlParameters> ticket_sets;
     std::int64_t sweep_before = INT64_MAX;
@@ -243,29 +324,31 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
         sweep_before =
             std::min(sweep_before, request.now_ms - 2 * static_cast<std::int64_t>(request.window_seconds) * 1000);
     }
-    EMBLEM_SQL(tickets, connection.run_many(kTicketPlayer, ticket_sets));
+    EMBLEM_SQL(tickets, run_rows(connection, postgres, kTicketsPlayer, kTicketsPlayers, ticket_sets));
+    std::map<std::string, std::string> player_of_ticket;
+    for (const auto& row : tickets.value()) player_of_ticket.emplace(sql_text(row.at(0)), sql_text(row.at(1)));
     struct Player {
-        bool updating = false;           // whether the batch has updates of it (else it is swept only)
         std::int64_t window_start = 0;   // of its first update in the batch
         std::int64_t limit = 0;
-        std::int64_t expire_through = 0;   // its update rows up to this time are deleted
+        std::int64_t deleted_to = 0;       // its update rows up to this time are deleted
+        std::int64_t expire_through = 0;   // and up to this one by this batch
         std::int64_t in_window = 0;
         std::int64_t added = 0, expired = 0;
         std::optional<std::int64_t> first_added;
         bool refused = false;
+        bool swept = false;   // among the idle rows' players
     };
     std::map<std::string, Player> players;
     std::vector<const std::string*> player_of(operations.size(), nullptr);
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const auto& request = operations[i]->request;
-        const SqlRows& rows = tickets.value()[ticket_index.at(request.ticket_hash)];
-        if (rows.empty()) continue;
+        const auto found = player_of_ticket.find(request.ticket_hash);
+        if (found == player_of_ticket.end()) continue;
         const auto window_start = request.now_ms - static_cast<std::int64_t>(request.window_seconds) * 1000;
         Player fresh;
-        fresh.updating = true;
         fresh.window_start = fresh.expire_through = window_start;
         fresh.limit = request.window_limit;
-        player_of[i] = &players.try_emplace(sql_text(rows[0][0]), fresh).first->first;
+        player_of[i] = &players.try_emplace(found->second, fresh).first->first;
     }
     // The rows of players who have not updated for long (two windows and more): the oldest of
     // them, a few more than the batch adds, deleted with the players' own.
@@ -274,6 +357,7 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
     for (const auto& row : idle.value()) {
         auto& player = players[sql_text(row.at(0))];
         player.expire_through = std::max(player.expire_through, integer(row.at(1)));
+        player.swept = true;
     }
     if (players.empty()) {
         for (auto* operation : operations) operation->result = {Outcome::Unauthorized, 0, 0};
@@ -282,19 +366,21 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
     std::vector<SqlParameters> lock_sets, expire_sets;
     lock_sets.reserve(players.size());
     expire_sets.reserve(players.size());
-    for (const auto& [id, player] : players) {
-        lock_sets.push_back({id});
-        expire_sets.push_back({id, player.expire_through});
+    for (const auto& [id, player] : players) lock_sets.push_back({id});
+    EMBLEM_SQL(locked, run_rows(connection, postgres, kLockPlayer, kLockPlayers, lock_sets));
+    for (const auto& row : locked.value()) {
+        auto& player = players.at(sql_text(row.at(0)));
+        player.in_window = integer(row.at(1));
+        player.deleted_to = integer(row.at(2));
+        player.expire_through = std::max(player.expire_through, player.deleted_to);
     }
-    EMBLEM_SQL(locked, connection.run_many(kLockPlayerUpdates, lock_sets));
-    EMBLEM_SQL(expired, connection.run_many(kExpireUpdates, expire_sets));
-    std::size_t index = 0;
-    for (auto& [id, player] : players) {
-        const SqlRows& kept = locked.value()[index];
-        player.expired = static_cast<std::int64_t>(expired.value()[index].size());
-        player.in_window = (kept.empty() ? 0 : integer(kept[0][0])) - player.expired;
-        ++index;
-    }
+    // A swept player's rows are deleted from the first on: one written after its last deletion
+    // with an older time (a clock set back) would stay among the oldest rows for ever.
+    for (const auto& [id, player] : players)
+        expire_sets.push_back({id, player.swept ? INT64_MIN : player.deleted_to, player.expire_through});
+    EMBLEM_SQL(expired, run_rows(connection, postgres, kExpireUpdates, kExpirePlayersUpdates, expire_sets));
+    for (const auto& row : expired.value()) players.at(sql_text(row.at(0))).expired += integer(row.at(1));
+    for (auto& [id, player] : players) player.in_window -= player.expired;
 
     std::vector<SqlParameters> adds;
     // Per aggregation: every value, ordered by player and name so that two servers take the
@@ -355,26 +441,34 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
         }
     }
 
-    if (!adds.empty()) {
-        EMBLEM_SQL(added, connection.run_many(kAddUpdate, adds));
-    }
+    EMBLEM_SQL(added, run_rows(connection, postgres, kAddUpdate, kAddUpdates, adds));
     std::vector<SqlParameters> kept_sets;
     for (const auto& [id, player] : players)
-        if (player.added != player.expired) kept_sets.push_back({id, player.added - player.expired});
-    if (!kept_sets.empty()) {
-        EMBLEM_SQL(kept, connection.run_many(kAddPlayerUpdates, kept_sets));
-    }
-    const char* const statements[3] = {kSetStatisticLast, kSetStatisticSum, kSetStatisticMax};
+        if (player.added != player.expired || player.expire_through != player.deleted_to)
+            kept_sets.push_back({id, player.added - player.expired, player.expire_through});
+    EMBLEM_SQL(kept, run_rows(connection, postgres, kAddPlayerUpdates, kAddPlayersUpdates, kept_sets));
+    const char* const each[3] = {kSetStatisticLast, kSetStatisticSum, kSetStatisticMax};
+    const char* const arrays[3] = {kSetStatisticsLast, kSetStatisticsSum, kSetStatisticsMax};
     for (int kind = 0; kind < 3; ++kind) {
         auto& list = values[kind];
         if (list.empty()) continue;
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return std::tie(*a.first.first, *a.first.second) < std::tie(*b.first.first, *b.first.second);
         });
-        std::vector<SqlParameters> sets;
-        sets.reserve(list.size());
-        for (auto& entry : list) sets.push_back(std::move(entry.second));
-        EMBLEM_SQL(set, connection.run_many(statements[kind], sets));
+        // One statement cannot change a row twice: the n-th value of each statistic goes in the
+        // n-th statement, so that the values of one keep their order.
+        std::vector<std::vector<SqlParameters>> rounds(1);
+        std::size_t round = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool same = i > 0 && *list[i].first.first == *list[i - 1].first.first &&
+                              *list[i].first.second == *list[i - 1].first.second;
+            round = same && postgres ? round + 1 : 0;
+            if (round == rounds.size()) rounds.emplace_back();
+            rounds[round].push_back(std::move(list[i].second));
+        }
+        for (const auto& sets : rounds) {
+            EMBLEM_SQL(set, run_rows(connection, postgres, each[kind], arrays[kind], sets));
+        }
     }
     return {};
 }
