@@ -106,14 +106,16 @@ const char* const kLockPlayers =
 // none of the rows deleted before (PostgreSQL leaves them in its indexes for a while).
 const char* const kExpireUpdates =
     "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms > $2 AND at_ms <= $3 RETURNING player_id, 1";
-// (The rows are found player by player in its index, then deleted by their places: as a join,
-// PostgreSQL read the whole table.)
 const char* const kExpirePlayersUpdates =
-    "WITH gone AS (DELETE FROM statistic_updates WHERE ctid = ANY (ARRAY(SELECT s.ctid"
-    " FROM unnest($1::text[], $2::bigint[], $3::bigint[]) AS e(player_id, after, through) CROSS JOIN LATERAL"
-    " (SELECT ctid FROM statistic_updates WHERE player_id = e.player_id AND at_ms > e.after"
-    " AND at_ms <= e.through) AS s))"
-    " RETURNING player_id) SELECT player_id, COUNT(*) FROM gone GROUP BY player_id";
+    "WITH gone AS (DELETE FROM statistic_updates s USING unnest($1::text[], $2::bigint[], $3::bigint[])"
+    " AS e(player_id, after, through) WHERE s.player_id = e.player_id AND s.at_ms > e.after AND s.at_ms <= e.through"
+    " RETURNING s.player_id) SELECT player_id, COUNT(*) FROM gone GROUP BY player_id";
+// A batch touches a few rows of large tables, each found by its index: PostgreSQL keeps the
+// plan of a statement made while the tables were small (a scan of the whole table, a hash join)
+// long after they have grown, so until the transaction ends it plans with indexes only.
+const char* const kPlanForFewRows =
+    "SELECT set_config('enable_seqscan', 'off', true), set_config('enable_hashjoin', 'off', true),"
+    " set_config('enable_mergejoin', 'off', true)";
 const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
 const char* const kAddUpdates =
     "INSERT INTO statistic_updates (player_id, at_ms) SELECT * FROM unnest($1::text[], $2::bigint[])";
@@ -314,6 +316,9 @@ engine::Result<SqlRows> run_rows(SqlConnection& connection, bool postgres, const
 Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOperation*>& operations) {
     if (operations.empty()) return {};
     const bool postgres = dynamic_cast<const PostgresConnection*>(&connection) != nullptr;
+    if (postgres) {
+        EMBLEM_SQL(planned, connection.run(kPlanForFewRows, {}));
+    }
     std::map<std::string, std::size_t> ticket_index;   // ticket hash -> its set
     std::vector<SqlParameters> ticket_sets;
     std::int64_t sweep_before = INT64_MAX;
