@@ -144,6 +144,29 @@ TEST_P(StatisticsTest, UpdatesSentTogetherCountInTheirOrder) {
     EXPECT_EQ(aggregate(*store, "Total").sum, 3 + 33 + 63 + 9);
 }
 
+// Values of one statistic sent together end as if sent one after the other: the last, the
+// largest, and a sum whose every step stops at the end of the range.
+TEST_P(StatisticsTest, ValuesSentTogetherEndAsIfSentOneAfterTheOther) {
+    auto store = open(store_->address());
+    ASSERT_TRUE(store);
+    login(*store, "a");
+    auto with = [](std::int64_t at, std::int32_t value, std::int32_t edge) {
+        StatisticsRequest update = request("a", at, value, 100);
+        update.statistics.push_back({"Best", value, Aggregation::Max});
+        update.statistics.push_back({"Latest", value, Aggregation::Last});
+        update.statistics.push_back({"Edge", edge, Aggregation::Sum});
+        return update;
+    };
+    ASSERT_EQ(send(*store, with(1'000, 1, 2147483647)).outcome, Outcome::Ok);
+    std::vector<StatisticsRequest> updates;
+    for (auto [value, edge] : {std::pair{5, 5}, {9, -5}, {3, -1}, {4, 2}}) updates.push_back(with(2'000, value, edge));
+    for (const auto& result : send(*store, updates)) EXPECT_EQ(result.outcome, Outcome::Ok);
+    EXPECT_EQ(aggregate(*store, "Best").max, 9);
+    EXPECT_EQ(aggregate(*store, "Latest").sum, 4);
+    EXPECT_EQ(aggregate(*store, "Edge").sum, 2147483647 - 5 - 1 + 2);   // the +5 stopped at the end
+    EXPECT_EQ(aggregate(*store, "Total").sum, 1 + 5 + 9 + 3 + 4);
+}
+
 // Many players, each past its window many times over, with long gaps: the rows of players who
 // stopped long ago are swept, and a player who comes back finds its window as it should be.
 TEST_P(StatisticsTest, PlayersWhoComeBackAfterLongFindAnExactWindow) {
