@@ -129,7 +129,7 @@ const char* const kSetStatisticMax = EMBLEM_SET_STATISTIC EMBLEM_MAX;
 // planned with indexes only.
 const char* const kLookUp =
     "SELECT 'plan', set_config('enable_seqscan', 'off', true) || set_config('enable_hashjoin', 'off', true)"
-    " || set_config('enable_mergejoin', 'off', true), '', 0::bigint"
+    " || set_config('enable_mergejoin', 'off', true) || set_config('enable_bitmapscan', 'off', true), '', 0::bigint"
     " UNION ALL SELECT 'ticket', hash, player_id, expires_at FROM tickets WHERE hash = ANY($1::text[])"
     " UNION ALL SELECT 'idle', player_id, '', MAX(at_ms) FROM (SELECT player_id, at_ms FROM statistic_updates"
     " WHERE at_ms <= $2 ORDER BY at_ms LIMIT $3) AS oldest GROUP BY player_id";
@@ -141,8 +141,8 @@ const char* const kLockAndExpire =
     "WITH locked AS (SELECT id, updates_kept, updates_deleted_to FROM players WHERE id = ANY($1::text[])"
     " ORDER BY id COLLATE \"C\" FOR UPDATE),"
     " gone AS (DELETE FROM statistic_updates s USING locked l, unnest($1::text[], $2::bigint[], $3::integer[])"
-    " AS e(id, through, swept) WHERE e.id = l.id AND s.player_id = l.id"
-    " AND s.at_ms > CASE WHEN e.swept = 1 THEN -9223372036854775808 ELSE l.updates_deleted_to END"
+    " AS e(id, through, swept) WHERE e.id = l.id AND s.player_id = e.id"
+    " AND s.at_ms > CASE WHEN e.swept = 1 THEN -9223372036854775807 - 1 ELSE l.updates_deleted_to END"
     " AND s.at_ms <= GREATEST(e.through, l.updates_deleted_to) RETURNING s.player_id)"
     " SELECT l.id, l.updates_kept, l.updates_deleted_to, (SELECT COUNT(*) FROM gone g WHERE g.player_id = l.id)"
     " FROM locked l";
