@@ -1,9 +1,12 @@
 #include "sql_store_operations.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <optional>
 #include <tuple>
+
+#include "postgres_connection.h"
 
 namespace emblem::server {
 namespace {
@@ -46,6 +49,13 @@ const char* const kMigrations[] = {
     "ALTER TABLE ads ADD COLUMN language TEXT NOT NULL DEFAULT '';",
     // 4: the statistic updates past their window are swept by their time, a few per batch.
     "CREATE INDEX statistic_updates_by_time ON statistic_updates (at_ms);",
+    // 5: each player's number of rows in statistic_updates, kept with them (its window's count
+    // is that number less the rows that have aged out), and the time up to which its rows are
+    // deleted.
+    "ALTER TABLE players ADD COLUMN updates_kept BIGINT NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN updates_deleted_to BIGINT NOT NULL DEFAULT 0;"
+    "UPDATE players SET updates_kept ="
+    " (SELECT COUNT(*) FROM statistic_updates WHERE statistic_updates.player_id = players.id);",
 };
 
 constexpr std::int64_t kLargest = INT32_MAX;
@@ -69,31 +79,93 @@ const char* const kAddTicket = "INSERT INTO tickets (hash, player_id, expires_at
 const char* const kDropExpiredTickets =
     "DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= $1 LIMIT 100)";
 const char* const kTicketPlayer = "SELECT player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
-const char* const kLockPlayer = "SELECT id FROM players WHERE id = $1 FOR UPDATE";
-// Statistics.
-// A player's updates in the window, read no further than the limit ($3): past it the count
-// changes nothing, and the oldest of those is when the next update is allowed.
+// Statistics. SQLite runs each statement once per row, in-process; PostgreSQL runs each step of
+// a batch as one statement, its rows in arrays ($1::text[], ...), one round trip a step.
+// A refused player's updates in the window, read no further than the limit ($3): the oldest of
+// those is when the next update is allowed.
 const char* const kUpdatesInWindow =
     "SELECT COUNT(*), MIN(at_ms) FROM (SELECT at_ms FROM statistic_updates WHERE player_id = $1 AND at_ms > $2"
     " ORDER BY at_ms DESC LIMIT $3) AS recent";
+// The players of the oldest update rows up to $1, $2 of them at most, each with the newest of
+// its rows among them: a range of the time index, so that neither store reads the whole table.
+const char* const kIdleUpdates =
+    "SELECT player_id, MAX(at_ms) FROM (SELECT player_id, at_ms FROM statistic_updates WHERE at_ms <= $1"
+    " ORDER BY at_ms LIMIT $2) AS oldest GROUP BY player_id";
+// The player of a ticket still valid at its time: (hash, player).
+const char* const kTicketsPlayer = "SELECT hash, player_id FROM tickets WHERE hash = $1 AND expires_at > $2";
+// A player's row, locked, with its number of update rows and the time up to which those are
+// deleted: (player, number, time).
+const char* const kLockPlayer = "SELECT id, updates_kept, updates_deleted_to FROM players WHERE id = $1 FOR UPDATE";
+// A player's update rows after the time up to which they were deleted ($2) and up to its new
+// one ($3) deleted: (player, 1) for each. Read from the old time on, the index's range holds
+// none of the rows deleted before (PostgreSQL leaves them in its indexes for a while).
+const char* const kExpireUpdates =
+    "DELETE FROM statistic_updates WHERE player_id = $1 AND at_ms > $2 AND at_ms <= $3 RETURNING player_id, 1";
 const char* const kAddUpdate = "INSERT INTO statistic_updates (player_id, at_ms) VALUES ($1, $2)";
-// The oldest updates past every window, about $2 rows (more than a batch adds): a range of the
-// time index, so that neither store reads the whole table.
-const char* const kSweepUpdates =
-    "DELETE FROM statistic_updates WHERE at_ms <= (SELECT MAX(at_ms) FROM"
-    " (SELECT at_ms FROM statistic_updates WHERE at_ms <= $1 ORDER BY at_ms LIMIT $2) AS oldest)";
-const char* const kSetStatisticLast =
+const char* const kAddPlayerUpdates =
+    "UPDATE players SET updates_kept = updates_kept + $2, updates_deleted_to = $3 WHERE id = $1";
+#define EMBLEM_SET_STATISTIC \
     "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
-const char* const kSetStatisticSum =
-    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (player_id, name) DO UPDATE SET value ="
-    " LEAST(GREATEST(player_statistics.value + excluded.value, -2147483648), 2147483647),"
-    " updated_at = excluded.updated_at";
-const char* const kSetStatisticMax =
-    "INSERT INTO player_statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (player_id, name) DO UPDATE SET value = GREATEST(player_statistics.value, excluded.value),"
-    " updated_at = excluded.updated_at";
+#define EMBLEM_SET_STATISTICS(a, b, c, d)                                                                           \
+    "INSERT INTO player_statistics (player_id, name, value, updated_at) SELECT * FROM unnest($" #a "::text[], $" #b \
+    "::text[], $" #c "::bigint[], $" #d "::bigint[])"
+#define EMBLEM_LAST \
+    " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at"
+#define EMBLEM_SUM                                                                         \
+    " ON CONFLICT (player_id, name) DO UPDATE SET value ="                                 \
+    " LEAST(GREATEST(player_statistics.value + excluded.value, -2147483648), 2147483647)," \
+    " updated_at = excluded.updated_at"
+#define EMBLEM_MAX                                                                                            \
+    " ON CONFLICT (player_id, name) DO UPDATE SET value = GREATEST(player_statistics.value, excluded.value)," \
+    " updated_at = excluded.updated_at"
+const char* const kSetStatisticLast = EMBLEM_SET_STATISTIC EMBLEM_LAST;
+const char* const kSetStatisticSum = EMBLEM_SET_STATISTIC EMBLEM_SUM;
+const char* const kSetStatisticMax = EMBLEM_SET_STATISTIC EMBLEM_MAX;
+// PostgreSQL, first step: the tickets' players with the tickets' ends ('ticket', hash, player,
+// end), the idle rows' players as kIdleUpdates finds them ('idle', player, '', time). And a batch
+// touches a few rows of large tables, each found by its index: PostgreSQL kept the plan of a
+// statement made while the tables were small (a scan of the whole table, a hash join) long
+// after they had grown, so the statements after this one, to the transaction's end, are
+// planned with indexes only.
+const char* const kLookUp =
+    "SELECT 'plan', set_config('enable_seqscan', 'off', true) || set_config('enable_hashjoin', 'off', true)"
+    " || set_config('enable_mergejoin', 'off', true) || set_config('enable_bitmapscan', 'off', true), '', 0::bigint"
+    " UNION ALL SELECT 'ticket', hash, player_id, expires_at FROM tickets WHERE hash = ANY($1::text[])"
+    " UNION ALL SELECT 'idle', player_id, '', MAX(at_ms) FROM (SELECT player_id, at_ms FROM statistic_updates"
+    " WHERE at_ms <= $2 ORDER BY at_ms LIMIT $3) AS oldest GROUP BY player_id";
+// PostgreSQL, second step: the players ($1) locked in the order of their ids, and each one's
+// update rows deleted after the time up to which they were deleted (from the first for a swept
+// one, $3 = 1) up to the later of that time and $2: (player, number, time deleted to before,
+// rows deleted). A player's rows are touched only once it is locked.
+const char* const kLockAndExpire =
+    "WITH locked AS (SELECT id, updates_kept, updates_deleted_to FROM players WHERE id = ANY($1::text[])"
+    " ORDER BY id COLLATE \"C\" FOR UPDATE),"
+    " gone AS (DELETE FROM statistic_updates s USING locked l, unnest($1::text[], $2::bigint[], $3::integer[])"
+    " AS e(id, through, swept) WHERE e.id = l.id AND s.player_id = e.id"
+    " AND s.at_ms > CASE WHEN e.swept = 1 THEN -9223372036854775807 - 1 ELSE l.updates_deleted_to END"
+    " AND s.at_ms <= GREATEST(e.through, l.updates_deleted_to) RETURNING s.player_id)"
+    " SELECT l.id, l.updates_kept, l.updates_deleted_to, (SELECT COUNT(*) FROM gone g WHERE g.player_id = l.id)"
+    " FROM locked l";
+// PostgreSQL, last step: the update rows added ($1, $2), the players' numbers and times ($3-$5),
+// and the values per aggregation: last ($6-$9), sum ($10-$13), max ($14-$17), each statistic
+// at most once (a statement cannot change a row twice).
+#define EMBLEM_SET_ALL                                                \
+    "last AS (" EMBLEM_SET_STATISTICS(6, 7, 8, 9) EMBLEM_LAST         \
+        "),"                                                          \
+        " sums AS (" EMBLEM_SET_STATISTICS(10, 11, 12, 13) EMBLEM_SUM \
+        "),"                                                          \
+        " maxima AS (" EMBLEM_SET_STATISTICS(14, 15, 16, 17) EMBLEM_MAX ")"
+const char* const kWriteAll =
+    "WITH added AS (INSERT INTO statistic_updates (player_id, at_ms) SELECT * FROM unnest($1::text[], $2::bigint[])),"
+    " kept AS (UPDATE players p SET updates_kept = p.updates_kept + d.added, updates_deleted_to = d.deleted_to"
+    " FROM unnest($3::text[], $4::bigint[], $5::bigint[]) AS d(id, added, deleted_to) WHERE p.id = "
+    "d.id), " EMBLEM_SET_ALL " SELECT 1";
+#undef EMBLEM_SET_ALL
+#undef EMBLEM_SET_STATISTIC
+#undef EMBLEM_SET_STATISTICS
+#undef EMBLEM_LAST
+#undef EMBLEM_SUM
+#undef EMBLEM_MAX
 const char* const kAggregate =
     "SELECT COUNT(*), COALESCE(SUM(value), 0), MAX(value) FROM player_statistics WHERE name = $1";
 // Title data.
@@ -214,57 +286,164 @@ Status run(SqlConnection& connection, LoginOperation& operation) {
     return {};
 }
 
-// The statistic updates of a batch, in a few statements for all of them (one round trip each on
-// PostgreSQL): the tickets' players, their rows locked in the order of their ids (as every
-// server takes them), their updates in the window, then every update allowed and every value.
-// The updates of one player in one batch count against its window in order.
+// PostgreSQL's literal of an array of one column of the sets: {"a","b"}, every element quoted.
+std::string array_of(const std::vector<SqlParameters>& sets, std::size_t column) {
+    std::string text = "{";
+    for (const auto& set : sets) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        for (char c : sql_text(set[column])) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    text += '}';
+    return text;
+}
+
+// The columns of the sets as PostgreSQL arrays, added to `parameters`.
+void add_arrays(SqlParameters& parameters, const std::vector<SqlParameters>& sets, std::size_t columns) {
+    for (std::size_t column = 0; column < columns; ++column) parameters.emplace_back(array_of(sets, column));
+}
+
+// `sql` once per set, in order, and the rows of all together.
+engine::Result<SqlRows> run_each(SqlConnection& connection, const char* sql, const std::vector<SqlParameters>& sets) {
+    SqlRows rows;
+    if (sets.empty()) return rows;
+    auto results = connection.run_many(sql, sets);
+    if (!results) return engine::Error{results.error()};
+    for (auto& result : results.value())
+        for (auto& row : result) rows.push_back(std::move(row));
+    return rows;
+}
+
+// The statistic updates of a batch. Each player's row keeps the number of its rows in
+// statistic_updates and the time up to which they are deleted, so that its updates in the window
+// are that number less the ones that have left the window since, deleted as they are counted: a
+// batch reads only what has aged out since the player's last update, never the whole window.
+// The players' rows are locked in the order of their ids (as every server takes them) before any
+// of their update rows is touched, and every row deleted is taken off its player's number in the
+// same transaction, so two servers on one database keep it exact. The updates of one player in
+// one batch count against its window in order. On PostgreSQL a batch is three statements (one
+// round trip each), whatever its size.
 Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOperation*>& operations) {
     if (operations.empty()) return {};
-    std::map<std::string, std::size_t> ticket_index;   // ticket hash -> its set
-    std::vector<SqlParameters> ticket_sets;
+    const bool postgres = dynamic_cast<const PostgresConnection*>(&connection) != nullptr;
+    std::map<std::string, std::int64_t> ticket_times;   // ticket hash -> the time it must be valid at
+    std::int64_t sweep_before = INT64_MAX;
     for (auto* operation : operations) {
         const auto& request = operation->request;
-        if (ticket_index.emplace(request.ticket_hash, ticket_sets.size()).second)
-            ticket_sets.push_back({request.ticket_hash, request.now_ms / 1000});
+        ticket_times.emplace(request.ticket_hash, request.now_ms / 1000);
+        sweep_before =
+            std::min(sweep_before, request.now_ms - 2 * static_cast<std::int64_t>(request.window_seconds) * 1000);
     }
-    EMBLEM_SQL(tickets, connection.run_many(kTicketPlayer, ticket_sets));
+    // The rows of players who have not updated for long (two windows and more): the oldest of
+    // them, a few more than the batch adds, are deleted with the players' own.
+    const auto sweep_rows = static_cast<std::int64_t>(2 * operations.size() + 64);
+    std::map<std::string, std::string> player_of_ticket;
+    std::map<std::string, std::int64_t> idle;   // player -> the newest of its idle rows
+    if (postgres) {
+        std::vector<SqlParameters> hashes;
+        for (const auto& [hash, time] : ticket_times) hashes.push_back({hash});
+        SqlParameters parameters;
+        add_arrays(parameters, hashes, 1);
+        parameters.insert(parameters.end(), {sweep_before, sweep_rows});
+        EMBLEM_SQL(found, connection.run(kLookUp, parameters));
+        for (const auto& row : found.value()) {
+            const std::string kind = sql_text(row.at(0));
+            if (kind == "ticket" && integer(row.at(3)) > ticket_times.at(sql_text(row.at(1))))
+                player_of_ticket.emplace(sql_text(row.at(1)), sql_text(row.at(2)));
+            else if (kind == "idle") idle.emplace(sql_text(row.at(1)), integer(row.at(3)));
+        }
+    } else {
+        std::vector<SqlParameters> ticket_sets;
+        for (const auto& [hash, time] : ticket_times) ticket_sets.push_back({hash, time});
+        EMBLEM_SQL(tickets, run_each(connection, kTicketsPlayer, ticket_sets));
+        for (const auto& row : tickets.value()) player_of_ticket.emplace(sql_text(row.at(0)), sql_text(row.at(1)));
+        EMBLEM_SQL(oldest, connection.run(kIdleUpdates, {sweep_before, sweep_rows}));
+        for (const auto& row : oldest.value()) idle.emplace(sql_text(row.at(0)), integer(row.at(1)));
+    }
+
     struct Player {
         std::int64_t window_start = 0;   // of its first update in the batch
         std::int64_t limit = 0;
+        std::int64_t through = INT64_MIN;   // its update rows up to this time are deleted by this batch
+        bool swept = false;                 // among the idle rows' players
+        std::int64_t deleted_to = 0;        // as its row said
         std::int64_t in_window = 0;
-        std::optional<std::int64_t> oldest;   // in the window
+        std::int64_t added = 0, expired = 0;
+        std::optional<std::int64_t> first_added;
+        bool refused = false;
     };
     std::map<std::string, Player> players;
     std::vector<const std::string*> player_of(operations.size(), nullptr);
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const auto& request = operations[i]->request;
-        const SqlRows& rows = tickets.value()[ticket_index.at(request.ticket_hash)];
-        if (rows.empty()) continue;
+        const auto found = player_of_ticket.find(request.ticket_hash);
+        if (found == player_of_ticket.end()) continue;
         const auto window_start = request.now_ms - static_cast<std::int64_t>(request.window_seconds) * 1000;
-        auto player =
-            players.try_emplace(sql_text(rows[0][0]), Player{window_start, request.window_limit, 0, std::nullopt})
-                .first;
-        player_of[i] = &player->first;
+        Player fresh;
+        fresh.window_start = fresh.through = window_start;
+        fresh.limit = request.window_limit;
+        player_of[i] = &players.try_emplace(found->second, fresh).first->first;
     }
-    std::vector<SqlParameters> lock_sets, window_sets;
-    for (const auto& [id, player] : players) {
-        lock_sets.push_back({id});
-        window_sets.push_back({id, player.window_start, player.limit});
+    for (const auto& [id, newest] : idle) {
+        auto& player = players[id];
+        player.through = std::max(player.through, newest);
+        player.swept = true;
     }
-    EMBLEM_SQL(locked, connection.run_many(kLockPlayer, lock_sets));
-    EMBLEM_SQL(windows, connection.run_many(kUpdatesInWindow, window_sets));
-    std::size_t index = 0;
-    for (auto& [id, player] : players) {
-        const SqlRow& row = windows.value()[index++].at(0);
-        player.in_window = integer(row[0]);
-        if (!std::holds_alternative<std::monostate>(row[1])) player.oldest = integer(row[1]);
+    if (players.empty()) {
+        for (auto* operation : operations) operation->result = {Outcome::Unauthorized, 0, 0};
+        return {};
+    }
+
+    // Locked, then their rows that left the window deleted and counted. A swept player's rows
+    // are deleted from the first on: one written after its last deletion with an older time (a
+    // clock set back) would stay among the oldest rows for ever.
+    if (postgres) {
+        std::vector<SqlParameters> sets;
+        sets.reserve(players.size());
+        for (const auto& [id, player] : players)
+            sets.push_back({id, player.through, static_cast<std::int64_t>(player.swept ? 1 : 0)});
+        SqlParameters parameters;
+        add_arrays(parameters, sets, 3);
+        EMBLEM_SQL(locked, connection.run(kLockAndExpire, parameters));
+        for (const auto& row : locked.value()) {
+            auto& player = players.at(sql_text(row.at(0)));
+            player.deleted_to = integer(row.at(2));
+            player.expired = integer(row.at(3));
+            player.in_window = integer(row.at(1)) - player.expired;
+        }
+    } else {
+        std::vector<SqlParameters> lock_sets, expire_sets;
+        lock_sets.reserve(players.size());
+        expire_sets.reserve(players.size());
+        for (const auto& [id, player] : players) lock_sets.push_back({id});
+        EMBLEM_SQL(locked, run_each(connection, kLockPlayer, lock_sets));
+        for (const auto& row : locked.value()) {
+            auto& player = players.at(sql_text(row.at(0)));
+            player.in_window = integer(row.at(1));
+            player.deleted_to = integer(row.at(2));
+        }
+        for (const auto& [id, player] : players)
+            expire_sets.push_back(
+                {id, player.swept ? INT64_MIN : player.deleted_to, std::max(player.through, player.deleted_to)});
+        EMBLEM_SQL(expired, run_each(connection, kExpireUpdates, expire_sets));
+        for (const auto& row : expired.value()) players.at(sql_text(row.at(0))).expired += integer(row.at(1));
+        for (auto& [id, player] : players) player.in_window -= player.expired;
     }
 
     std::vector<SqlParameters> adds;
-    // Per aggregation: every value, ordered by player and name so that two servers take the
+    // Every value with its aggregation, ordered by player and name so that two servers take the
     // rows' locks in one order; the values of one statistic keep the order of their updates.
-    std::vector<std::pair<std::pair<const std::string*, const std::string*>, SqlParameters>> values[3];
-    std::int64_t sweep_before = INT64_MAX;
+    struct Value {
+        const std::string* player;
+        const std::string* name;
+        int kind;   // 0 last, 1 sum, 2 max
+        SqlParameters set;
+    };
+    std::vector<Value> values;
     for (std::size_t i = 0; i < operations.size(); ++i) {
         auto& operation = *operations[i];
         const auto& request = operation.request;
@@ -273,48 +452,104 @@ Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOpe
             continue;
         }
         Player& player = players.at(*player_of[i]);
-        const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
-        sweep_before = std::min(sweep_before, request.now_ms - window_ms);
         if (player.in_window >= request.window_limit) {
-            const std::int64_t oldest = player.oldest.value_or(request.now_ms);
-            const std::int64_t wait_ms = oldest + window_ms - request.now_ms;
-            operation.result = {Outcome::RateLimited, 0,
-                                static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000))};
+            player.refused = true;
+            operation.result = {Outcome::RateLimited, 0, 0};   // its wait is found below
             continue;
         }
         ++player.in_window;
-        if (!player.oldest) player.oldest = request.now_ms;
+        ++player.added;
+        if (!player.first_added) player.first_added = request.now_ms;
         adds.push_back({*player_of[i], request.now_ms});
         for (const auto& statistic : request.statistics) {
             const int kind = statistic.aggregation == Aggregation::Sum   ? 1
                              : statistic.aggregation == Aggregation::Max ? 2
                                                                          : 0;
-            values[kind].push_back(
-                {{player_of[i], &statistic.name},
+            values.push_back(
+                {player_of[i],
+                 &statistic.name,
+                 kind,
                  {*player_of[i], statistic.name, static_cast<std::int64_t>(statistic.value), request.now_ms / 1000}});
         }
         operation.result = {Outcome::Ok, static_cast<int>(request.statistics.size()), 0};
     }
-    if (!adds.empty()) {
-        EMBLEM_SQL(added, connection.run_many(kAddUpdate, adds));
-    }
-    const char* const statements[3] = {kSetStatisticLast, kSetStatisticSum, kSetStatisticMax};
-    for (int kind = 0; kind < 3; ++kind) {
-        auto& list = values[kind];
-        if (list.empty()) continue;
-        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return std::tie(*a.first.first, *a.first.second) < std::tie(*b.first.first, *b.first.second);
-        });
+
+    // A refused update waits for the oldest of the last `limit` updates in the window (read
+    // before this batch's own are added), or for the batch's first one when there are none.
+    std::vector<std::pair<Player*, SqlParameters>> refused;
+    for (auto& [id, player] : players)
+        if (player.refused) refused.push_back({&player, {id, player.window_start, player.limit}});
+    if (!refused.empty()) {
         std::vector<SqlParameters> sets;
-        sets.reserve(list.size());
-        for (auto& entry : list) sets.push_back(std::move(entry.second));
-        EMBLEM_SQL(set, connection.run_many(statements[kind], sets));
+        for (auto& entry : refused) sets.push_back(std::move(entry.second));
+        EMBLEM_SQL(windows, connection.run_many(kUpdatesInWindow, sets));
+        std::map<const Player*, std::optional<std::int64_t>> oldest;
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            const SqlRows& rows = windows.value()[i];
+            std::optional<std::int64_t> found;
+            if (!rows.empty() && !std::holds_alternative<std::monostate>(rows[0].at(1))) found = integer(rows[0][1]);
+            oldest[refused[i].first] = found ? found : refused[i].first->first_added;
+        }
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            auto& operation = *operations[i];
+            if (operation.result.outcome != Outcome::RateLimited) continue;
+            const auto& request = operation.request;
+            const std::int64_t window_ms = static_cast<std::int64_t>(request.window_seconds) * 1000;
+            const std::int64_t from = oldest.at(&players.at(*player_of[i])).value_or(request.now_ms);
+            const std::int64_t wait_ms = from + window_ms - request.now_ms;
+            operation.result.retry_after_seconds = static_cast<int>(std::max<std::int64_t>(1, (wait_ms + 999) / 1000));
+        }
     }
-    // Updates past every window are no longer counted; sweep more of them than were added.
-    if (sweep_before != INT64_MAX) {
-        EMBLEM_SQL(swept,
-                   connection.run(kSweepUpdates, {sweep_before, static_cast<std::int64_t>(2 * adds.size() + 64)}));
+
+    std::vector<SqlParameters> kept_sets;
+    for (const auto& [id, player] : players) {
+        const std::int64_t deleted_to = std::max(player.through, player.deleted_to);
+        if (player.added != player.expired || deleted_to != player.deleted_to)
+            kept_sets.push_back({id, player.added - player.expired, deleted_to});
     }
+    std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) {
+        return std::tie(*a.player, *a.name) < std::tie(*b.player, *b.name);
+    });
+    if (!postgres) {
+        EMBLEM_SQL(added, run_each(connection, kAddUpdate, adds));
+        EMBLEM_SQL(kept, run_each(connection, kAddPlayerUpdates, kept_sets));
+        const char* const statements[3] = {kSetStatisticLast, kSetStatisticSum, kSetStatisticMax};
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<SqlParameters> sets;
+            for (auto& value : values)
+                if (value.kind == kind) sets.push_back(std::move(value.set));
+            EMBLEM_SQL(set, run_each(connection, statements[kind], sets));
+        }
+        return {};
+    }
+    // One statement cannot change a row twice. The values of one statistic in a row come to the
+    // same as one: the last one for `last`, the largest with the last one's time for `max`; a
+    // sum, whose every step stops at the ends of the range, takes one statement a value: the
+    // n-th value of each statistic goes in the n-th statement (the first one also adds the
+    // update rows and the players' numbers).
+    std::vector<std::array<std::vector<SqlParameters>, 3>> rounds(1);
+    std::size_t round = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool same = i > 0 && *values[i].player == *values[i - 1].player && *values[i].name == *values[i - 1].name;
+        if (same && values[i].kind == values[i - 1].kind && values[i].kind != 1) {
+            auto& earlier = rounds[round][values[i].kind].back();
+            if (values[i].kind == 2) values[i].set[2] = std::max(integer(values[i].set[2]), integer(earlier[2]));
+            earlier = std::move(values[i].set);
+            continue;
+        }
+        round = same ? round + 1 : 0;
+        if (round == rounds.size()) rounds.emplace_back();
+        rounds[round][values[i].kind].push_back(std::move(values[i].set));
+    }
+    std::vector<SqlParameters> statements;
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        SqlParameters parameters;
+        add_arrays(parameters, r == 0 ? adds : std::vector<SqlParameters>{}, 2);
+        add_arrays(parameters, r == 0 ? kept_sets : std::vector<SqlParameters>{}, 3);
+        for (const auto& sets : rounds[r]) add_arrays(parameters, sets, 4);
+        statements.push_back(std::move(parameters));
+    }
+    EMBLEM_SQL(written, connection.run_many(kWriteAll, statements));
     return {};
 }
 
