@@ -18,6 +18,66 @@
 
 namespace emblem::server {
 
+std::optional<std::int32_t> CounterCache::find(const std::string& path) {
+    auto& shard = shard_of(path);
+    std::lock_guard lock(shard.mutex);
+    const auto found = shard.values.find(path);
+    if (found == shard.values.end()) return std::nullopt;
+    return found->second;
+}
+
+std::uint64_t CounterCache::generation(const std::string& path) {
+    auto& shard = shard_of(path);
+    std::lock_guard lock(shard.mutex);
+    return shard.generation;
+}
+
+void CounterCache::fill(const std::string& path, std::int32_t value, std::uint64_t generation) {
+    auto& shard = shard_of(path);
+    std::lock_guard lock(shard.mutex);
+    if (shard.generation != generation || shard.values.contains(path)) return;
+    put(shard, path, value);
+}
+
+void CounterCache::put(Shard& shard, const std::string& path, std::int32_t value) {
+    if (shard.values.size() >= kShardSize && !shard.values.contains(path)) {
+        shard.values.clear();
+        ++shard.generation;
+    }
+    shard.values.insert_or_assign(path, value);
+}
+
+void CounterCache::committed(std::span<WriteOperation> batch) {
+    for (auto& operation : batch) {
+        if (const auto* increment = std::get_if<IncrementOperation>(&operation)) {
+            if (increment->result.outcome != Outcome::Ok) continue;
+            auto& shard = shard_of(increment->path);
+            std::lock_guard lock(shard.mutex);
+            put(shard, increment->path, increment->result.value);   // a batch's values of a counter grow in order
+        } else if (const auto* set = std::get_if<SetCounterOperation>(&operation)) {
+            if (set->result != Outcome::Ok) continue;
+            auto& shard = shard_of(set->path);
+            std::lock_guard lock(shard.mutex);
+            put(shard, set->path, set->value);
+        } else if (const auto* seed = std::get_if<SeedOperation>(&operation)) {
+            // Seeding leaves a counter that exists as it is: dropped, read again when asked.
+            for (const auto& path : seed->paths) {
+                auto& shard = shard_of(path);
+                std::lock_guard lock(shard.mutex);
+                if (shard.values.erase(path) > 0) ++shard.generation;
+            }
+        }
+    }
+}
+
+void CounterCache::clear() {
+    for (auto& shard : shards_) {
+        std::lock_guard lock(shard.mutex);
+        shard.values.clear();
+        ++shard.generation;
+    }
+}
+
 SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Settings& settings)
     : factory_(std::move(factory)),
       description_(std::move(description)),
@@ -26,10 +86,15 @@ SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Set
 
 engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
                                                              std::string description, const Settings& settings,
-                                                             PlaceCheck place_check, bool reads_on_event_loops) {
+                                                             PlaceCheck place_check, bool reads_on_event_loops,
+                                                             bool only_writer) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(factory), std::move(description), settings));
     store->place_check_ = std::move(place_check);
     store->reads_on_event_loops_ = reads_on_event_loops;
+    if (only_writer) {
+        store->counter_cache_ = std::make_unique<CounterCache>();
+        store->cache_usable_ = true;
+    }
     auto writer = store->factory_(true);
     if (!writer) return engine::Error{writer.error()};
     store->writer_ = writer.release();
@@ -185,6 +250,15 @@ void SqlStore::writer_loop() {
         }
         last_size = batch->operations.size();
         execute(batch->operations);
+        if (counter_cache_) {
+            // Before any answer of the batch goes back.
+            if (lost_) {
+                cache_usable_ = false;
+                counter_cache_->clear();
+            } else {
+                counter_cache_->committed(batch->operations);
+            }
+        }
         if (writer_) writer_->between_batches();
         batches_.fetch_add(1, std::memory_order_relaxed);
         batched_writes_.fetch_add(last_size, std::memory_order_relaxed);
@@ -403,6 +477,17 @@ void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> 
 }
 
 void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
+    if (counter_cache_ && cache_usable_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed)) {
+        if (const auto value = counter_cache_->find(path)) return done(CounterResult{Outcome::Ok, *value});
+        const auto generation = counter_cache_->generation(path);
+        read([this, path = std::move(path), generation, done = std::move(done)](SqlConnection* connection) {
+            const auto result = connection ? server::read_counter(*connection, path) : CounterResult{};
+            if (result.outcome == Outcome::Ok && cache_usable_.load(std::memory_order_relaxed))
+                counter_cache_->fill(path, result.value, generation);
+            done(result);
+        });
+        return;
+    }
     if (reads_on_event_loops_ && current_event_loop) {
         read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
             done(connection ? server::read_counter(*connection, path) : CounterResult{});
@@ -546,7 +631,8 @@ engine::Result<std::unique_ptr<Store>> open_sqlite_store(const std::filesystem::
         return "sqlite:" + file.string() + (now ? " was replaced by another file" : " was deleted") +
                " while the server had it open";
     };
-    auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check, true);
+    auto store =
+        SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check, true, true);
     if (!store) return engine::Error{store.error()};
     *opened_as = identity_of(file);
     if (!std::filesystem::exists(marker, error)) {

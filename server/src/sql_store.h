@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "logger.h"
@@ -24,15 +25,48 @@ using ConnectionFactory = std::function<engine::Result<std::unique_ptr<SqlConnec
 /// SQLite file deleted or replaced under the server). Asked after every commit.
 using PlaceCheck = std::function<std::optional<std::string>()>;
 
+/// The counters' values as this server last committed or read them, for a store that no one
+/// else writes (a SQLite file this server holds locked): a GET answers from here without SQL.
+/// The writer puts each value in after its commit and before its answer, so no GET answers a
+/// value older than an increment already answered. A value read from SQL goes in only while the
+/// counter is absent and nothing was dropped since the read began (else the read may be older
+/// than what the writer put in meanwhile).
+class CounterCache {
+public:
+    std::optional<std::int32_t> find(const std::string& path);
+    /// Taken before a read from SQL, handed to `fill` with what it read.
+    std::uint64_t generation(const std::string& path);
+    void fill(const std::string& path, std::int32_t value, std::uint64_t generation);
+    /// After a commit: the values the batch wrote (or dropped: seeds).
+    void committed(std::span<WriteOperation> batch);
+    void clear();
+
+private:
+    static constexpr std::size_t kShards = 16;
+    static constexpr std::size_t kShardSize = 8192;   // values past it: the shard starts again empty
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, std::int32_t> values;
+        std::uint64_t generation = 0;   // grows whenever a value is dropped
+    };
+    Shard& shard_of(const std::string& path) { return shards_[std::hash<std::string>{}(path) % kShards]; }
+    static void put(Shard& shard, const std::string& path, std::int32_t value);
+
+    std::array<Shard, kShards> shards_;
+};
+
 class SqlStore final : public Store {
 public:
     /// Opens the writer and the readers and migrates the schema.
     /// `reads_on_event_loops`: reads made on an event loop run there at once, on a connection of
     /// that loop's own (SQLite, whose reads never wait for the writer or the network).
+    /// `only_writer`: no one else writes the store, so counter reads are answered from a
+    /// CounterCache kept by the writer.
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
                                                               std::string description, const Settings& settings,
                                                               PlaceCheck place_check = {},
-                                                              bool reads_on_event_loops = false);
+                                                              bool reads_on_event_loops = false,
+                                                              bool only_writer = false);
     ~SqlStore() override;
 
     void login(LoginRequest request, Callback<LoginResult> done) override;
@@ -130,6 +164,9 @@ private:
     std::array<std::atomic<boost::asio::io_context*>, kMaxLoops> reader_loops_{};
     std::array<std::unique_ptr<SqlConnection>, kMaxLoops> loop_connections_;
     std::atomic<std::size_t> loop_count_{0};
+
+    std::unique_ptr<CounterCache> counter_cache_;   // null: every counter read goes to SQL
+    std::atomic<bool> cache_usable_{false};         // false once the store left its place
 
     std::atomic<std::uint64_t> batches_{0}, batched_writes_{0}, failed_batches_{0};
     std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};
