@@ -26,6 +26,7 @@ public:
     void rollback() override;
     SqlError last_error() const override { return error_; }
     bool healthy() const override;
+    bool takes_arrays() const override { return true; }
 
 private:
     explicit PostgresConnection(pg_conn* connection) : connection_(connection) {}

@@ -64,6 +64,9 @@ public:
     /// when each commit is durable as it returns. (SQLite with synchronous full: the writer goes
     /// on with the next batch while the last ones are flushed, all of them in one flush.)
     virtual std::function<engine::Status()> commit_flush() { return {}; }
+    /// Whether the database takes a text[] parameter ('{"a","b"}'), so that one statement reads
+    /// the rows of many keys (PostgreSQL).
+    virtual bool takes_arrays() const { return false; }
 };
 
 /// The SQLite form of a statement written in PostgreSQL's form.

@@ -385,12 +385,11 @@ void SqlStore::execute(std::span<WriteOperation> batch) {
     fail_write_batch(batch);
 }
 
-void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads) {
-    std::vector<const std::string*> paths;
-    paths.reserve(reads->paths.size());
-    for (const auto& path : reads->paths) paths.push_back(&path);
-    auto results = std::make_shared<std::vector<CounterResult>>(connection ? read_counters(*connection, paths)
-                                                                           : std::vector<CounterResult>(paths.size()));
+namespace {
+
+// Runs each read's callback with its result on the event loop it came from: one task per loop.
+template <typename Reads, typename Results>
+void hand_back_reads(std::shared_ptr<Reads> reads, std::shared_ptr<Results> results) {
     std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
     for (std::uint32_t i = 0; i < reads->loops.size(); ++i) {
         auto* loop = reads->loops[i];
@@ -403,30 +402,63 @@ void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<Cou
     }
     for (auto& [loop, indices] : groups) {
         auto run = [reads, results, indices = std::move(indices)] {
-            for (const auto i : indices) reads->done[i]((*results)[i]);
+            for (const auto i : indices) reads->done[i](std::move((*results)[i]));
         };
         if (loop) boost::asio::post(*loop, std::move(run));
         else run();
     }
 }
 
+std::vector<const std::string*> pointers_to(const std::vector<std::string>& texts) {
+    std::vector<const std::string*> pointers;
+    pointers.reserve(texts.size());
+    for (const auto& text : texts) pointers.push_back(&text);
+    return pointers;
+}
+
+}   // namespace
+
+void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads) {
+    auto results =
+        std::make_shared<std::vector<CounterResult>>(connection ? read_counters(*connection, pointers_to(reads->paths))
+                                                                : std::vector<CounterResult>(reads->paths.size()));
+    hand_back_reads(std::move(reads), std::move(results));
+}
+
+void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<BoardReads> reads) {
+    auto results = std::make_shared<std::vector<BoardReadResult>>(
+        connection ? read_boards(*connection, pointers_to(reads->public_codes), pointers_to(reads->entries))
+                   : std::vector<BoardReadResult>(reads->public_codes.size()));
+    hand_back_reads(std::move(reads), std::move(results));
+}
+
 void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
     while (true) {
         Read operation;
         std::shared_ptr<CounterReads> counters;
+        std::shared_ptr<BoardReads> boards;
         {
             std::unique_lock lock(read_mutex_);
-            read_ready_.wait(lock, [this] { return !reads_.empty() || !counter_reads_.paths.empty() || stopping_; });
+            read_ready_.wait(lock, [this] {
+                return !reads_.empty() || !counter_reads_.paths.empty() || !board_reads_.public_codes.empty() ||
+                       stopping_;
+            });
+            // Counter and board reads waiting are all taken at once, the others one by one.
             if (!counter_reads_.paths.empty()) {
                 counters = std::make_shared<CounterReads>();
                 std::swap(*counters, counter_reads_);
-            } else if (!reads_.empty()) {
+            }
+            if (!board_reads_.public_codes.empty()) {
+                boards = std::make_shared<BoardReads>();
+                std::swap(*boards, board_reads_);
+            }
+            if (!counters && !boards) {
+                if (reads_.empty()) return;
                 operation = std::move(reads_.front());
                 reads_.pop_front();
-            } else {
-                return;
             }
-            queued_reads_.store(reads_.size() + counter_reads_.paths.size(), std::memory_order_relaxed);
+            queued_reads_.store(reads_.size() + counter_reads_.paths.size() + board_reads_.public_codes.size(),
+                                std::memory_order_relaxed);
         }
         if (!connection || !connection->healthy()) {
             auto reopened = factory_(false);
@@ -434,7 +466,8 @@ void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
             else connection.reset();
         }
         if (counters) read_and_hand_back(connection.get(), std::move(counters));
-        else operation(connection.get());
+        if (boards) read_and_hand_back(connection.get(), std::move(boards));
+        if (operation) operation(connection.get());
     }
 }
 
@@ -514,10 +547,26 @@ void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int6
     });
 }
 void SqlStore::read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) {
-    read([public_code = std::move(public_code), entry = std::move(entry),
-          done = std::move(done)](SqlConnection* connection) {
-        done(connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{});
-    });
+    if (reads_on_event_loops_ && current_event_loop) {
+        read([public_code = std::move(public_code), entry = std::move(entry),
+              done = std::move(done)](SqlConnection* connection) {
+            done(connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{});
+        });
+        return;
+    }
+    {
+        std::lock_guard lock(read_mutex_);
+        if (!stopping_) {
+            board_reads_.public_codes.push_back(std::move(public_code));
+            board_reads_.entries.push_back(std::move(entry));
+            board_reads_.done.push_back(std::move(done));
+            board_reads_.loops.push_back(current_event_loop);
+            queued_reads_.fetch_add(1, std::memory_order_relaxed);
+            if (board_reads_.public_codes.size() == 1) read_ready_.notify_one();
+            return;
+        }
+    }
+    done(BoardReadResult{});
 }
 void SqlStore::aggregate_statistic(std::string name, Callback<StatisticAggregate> done) {
     read([name = std::move(name), done = std::move(done)](SqlConnection* connection) {

@@ -112,6 +112,13 @@ private:
         std::vector<boost::asio::io_context*> loops;
     };
 
+    /// Board reads wait apart too, read by one statement for all on PostgreSQL.
+    struct BoardReads {
+        std::vector<std::string> public_codes, entries;
+        std::vector<Callback<BoardReadResult>> done;
+        std::vector<boost::asio::io_context*> loops;
+    };
+
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
@@ -123,6 +130,7 @@ private:
     static void hand_back(std::shared_ptr<Batch> batch);
     /// Reads the counters and runs their callbacks: one task per event loop.
     static void read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads);
+    static void read_and_hand_back(SqlConnection* connection, std::shared_ptr<BoardReads> reads);
     /// The reader connection of the calling thread's event loop (made on first use), or null.
     SqlConnection* loop_reader(boost::asio::io_context* loop);
     bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
@@ -146,6 +154,7 @@ private:
     std::condition_variable read_ready_;
     std::deque<Read> reads_;
     CounterReads counter_reads_;
+    BoardReads board_reads_;
     bool stopping_ = false;
     std::thread writer_thread_;
     std::function<engine::Status()> commit_flush_;   // empty: commits are durable as they return

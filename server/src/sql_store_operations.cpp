@@ -55,6 +55,7 @@ const char* const kIncrement =
     "UPDATE counters SET value = value + $2 WHERE path = $1 AND value <= 2147483647 - $2 RETURNING value";
 const char* const kCounterForUpdate = "SELECT value FROM counters WHERE path = $1 FOR UPDATE";
 const char* const kCounterValue = "SELECT value FROM counters WHERE path = $1";
+const char* const kCounterValues = "SELECT path, value FROM counters WHERE path = ANY($1::text[])";
 const char* const kUpdateCounter = "UPDATE counters SET value = $2 WHERE path = $1";
 const char* const kSetCounter =
     "INSERT INTO counters (path, value) VALUES ($1, $2) ON CONFLICT (path) DO UPDATE SET value = excluded.value";
@@ -108,6 +109,12 @@ const char* const kWriteEntry =
     "INSERT INTO board_entries (public_code, entry, total, updated_at) VALUES ($1, $2, $3, $4)"
     " ON CONFLICT (public_code, entry) DO UPDATE SET total = excluded.total, updated_at = excluded.updated_at";
 const char* const kReadEntry = "SELECT total, updated_at FROM board_entries WHERE public_code = $1 AND entry = $2";
+// Many (board, entry) pairs at once: a row per pair, by its place in the arrays.
+const char* const kReadEntries =
+    "SELECT q.n, CASE WHEN b.public_code IS NULL THEN 0 ELSE 1 END, e.total, e.updated_at"
+    " FROM unnest($1::text[], $2::text[]) WITH ORDINALITY AS q(code, entry, n)"
+    " LEFT JOIN boards b ON b.public_code = q.code"
+    " LEFT JOIN board_entries e ON e.public_code = b.public_code AND e.entry = q.entry";
 // Ads.
 const char* const kAddAd =
     "INSERT INTO ads (id, unit, format, image_url, click_url, seconds, keyword, active, created_at, language)"
@@ -124,6 +131,23 @@ const char* const kReportAds =
     " FROM ads ORDER BY created_at, id";
 
 std::int64_t integer(const SqlValue& value) { return sql_integer(value).value_or(0); }
+
+// A text[] parameter in PostgreSQL's array form: every element quoted, its quotes and
+// backslashes escaped.
+std::string text_array(const std::vector<const std::string*>& texts) {
+    std::string array = "{";
+    for (const auto* text : texts) {
+        if (array.size() > 1) array += ',';
+        array += '"';
+        for (const char c : *text) {
+            if (c == '"' || c == '\\') array += '\\';
+            array += c;
+        }
+        array += '"';
+    }
+    array += '}';
+    return array;
+}
 
 // The increments of one counter in a batch share one UPDATE; each request gets its own value
 // of the range that UPDATE added.
@@ -557,6 +581,20 @@ CounterResult read_counter(SqlConnection& connection, const std::string& path) {
 }
 
 std::vector<CounterResult> read_counters(SqlConnection& connection, const std::vector<const std::string*>& paths) {
+    if (connection.takes_arrays() && paths.size() > 1) {
+        std::vector<CounterResult> results(paths.size());
+        auto rows = connection.run(kCounterValues, {text_array(paths)});
+        if (!rows) return results;
+        std::map<std::string, std::int32_t, std::less<>> values;
+        for (const auto& row : rows.value())
+            values.emplace(sql_text(row[0]), static_cast<std::int32_t>(integer(row[1])));
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const auto found = values.find(*paths[i]);
+            results[i] =
+                found == values.end() ? CounterResult{Outcome::NotFound, 0} : CounterResult{Outcome::Ok, found->second};
+        }
+        return results;
+    }
     std::vector<SqlParameters> sets;
     sets.reserve(paths.size());
     for (const auto* path : paths) sets.push_back({*path});
@@ -602,6 +640,31 @@ BoardReadResult read_board(SqlConnection& connection, const std::string& public_
     if (!rows.value().empty()) result.entry = BoardEntry{integer(rows.value()[0][0]), integer(rows.value()[0][1])};
     result.outcome = Outcome::Ok;
     return result;
+}
+
+std::vector<BoardReadResult> read_boards(SqlConnection& connection, const std::vector<const std::string*>& public_codes,
+                                         const std::vector<const std::string*>& entries) {
+    std::vector<BoardReadResult> results(public_codes.size());
+    if (!connection.takes_arrays() || public_codes.size() == 1) {
+        for (std::size_t i = 0; i < results.size(); ++i)
+            results[i] = read_board(connection, *public_codes[i], *entries[i]);
+        return results;
+    }
+    auto rows = connection.run(kReadEntries, {text_array(public_codes), text_array(entries)});
+    if (!rows) return results;
+    for (const auto& row : rows.value()) {
+        const auto place = integer(row[0]);
+        if (place < 1 || place > static_cast<std::int64_t>(results.size())) continue;
+        auto& result = results[static_cast<std::size_t>(place - 1)];
+        if (integer(row[1]) == 0) {
+            result.outcome = Outcome::NotFound;
+            continue;
+        }
+        if (!std::holds_alternative<std::monostate>(row[2]))
+            result.entry = BoardEntry{integer(row[2]), integer(row[3])};
+        result.outcome = Outcome::Ok;
+    }
+    return results;
 }
 
 StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name) {

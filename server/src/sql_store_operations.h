@@ -109,6 +109,10 @@ std::vector<CounterResult> read_counters(SqlConnection& connection, const std::v
 TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
                                 std::int64_t now);
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry);
+/// The entries of `public_codes[i]`, `entries[i]` (one statement for all where the database takes
+/// arrays, else one read after the other); every result Unavailable when the reads failed.
+std::vector<BoardReadResult> read_boards(SqlConnection& connection, const std::vector<const std::string*>& public_codes,
+                                         const std::vector<const std::string*>& entries);
 StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name);
 AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format,
                       const std::string& keyword);

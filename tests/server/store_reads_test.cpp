@@ -1,5 +1,6 @@
-// The counter values a SQLite server keeps for its GETs: never older than an answered
-// increment, also when a read from the file races the writer.
+// The store's reads of counters and boards: the counter values a SQLite server keeps for its
+// GETs (never older than an answered increment, also when a read from the file races the
+// writer), and the reads that wait together and are taken by one statement on PostgreSQL.
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -123,6 +124,80 @@ TEST(CounterCacheTest, GetsOnASqliteStoreKeepUpWithEveryAnsweredIncrement) {
     EXPECT_EQ(read().value, 10 + kIncrements);
     store->drain_and_stop();
 }
+
+template <typename Result, typename Call>
+Result wait_for(Call call) {
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    call([promise](Result result) { promise->set_value(std::move(result)); });
+    return future.get();
+}
+
+class StoreReadsTest : public ::testing::TestWithParam<StoreKind> {};
+
+// Many reads at once from many threads, so that they wait together and go out in batches:
+// each gets its own answer, also for keys that need quoting in an array, absent counters and
+// boards, and entries never written.
+TEST_P(StoreReadsTest, ReadsTakenTogetherEachGetTheirOwnAnswer) {
+    TempFolder folder;
+    TestStore place(GetParam(), folder.path());
+    if (!place.available()) GTEST_SKIP() << "PostgreSQL cases need EMBLEM_TEST_POSTGRES_URL";
+    Settings settings;
+    auto opened = open_store(place.address(), settings);
+    ASSERT_TRUE(opened) << opened.error();
+    auto store = opened.release();
+    const std::vector<std::string> paths = {"A/b", "A/\"q\"", "A/back\\slash", "A/{x,y}", "A/NULL"};
+    ASSERT_EQ(wait_for<SeedResult>([&](auto done) { store->seed_counters(paths, 0, done); }).created, 5);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        ASSERT_EQ(wait_for<Outcome>(
+                      [&](auto done) { store->set_counter(paths[i], static_cast<std::int32_t>(i * 10), done); }),
+                  Outcome::Ok);
+    const std::string board = "0123456789abcdef01234567";
+    ASSERT_EQ(wait_for<Outcome>([&](auto done) { store->create_board(board, "private", 1, done); }), Outcome::Ok);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(wait_for<Outcome>(
+                      [&](auto done) { store->write_board("private", "E\"" + std::to_string(i), 100 + i, 7, done); }),
+                  Outcome::Ok);
+
+    constexpr int kThreads = 8, kRounds = 300;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int pick = (t + round) % 7;
+                std::promise<bool> right;
+                auto answered = right.get_future();
+                if (pick < 5) {
+                    store->read_counter(paths[pick], [&right, pick](CounterResult result) {
+                        right.set_value(result.outcome == Outcome::Ok && result.value == pick * 10);
+                    });
+                } else if (pick == 5) {
+                    store->read_counter("A/none", [&right](CounterResult result) {
+                        right.set_value(result.outcome == Outcome::NotFound);
+                    });
+                } else {
+                    const int entry = round % 6;   // 4 and 5: never written
+                    const bool other = round % 5 == 0;
+                    store->read_board(other ? "ffffffffffffffffffffffff" : board, "E\"" + std::to_string(entry),
+                                      [&right, entry, other](BoardReadResult result) {
+                                          if (other) return right.set_value(result.outcome == Outcome::NotFound);
+                                          if (result.outcome != Outcome::Ok) return right.set_value(false);
+                                          if (entry >= 4) return right.set_value(!result.entry);
+                                          right.set_value(result.entry && result.entry->total == 100 + entry &&
+                                                          result.entry->updated == 7);
+                                      });
+                }
+                if (!answered.get()) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << kThreads * kRounds;
+    store->drain_and_stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreReadsTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         [](const auto& info) { return store_kind_name(info.param); });
 
 }   // namespace
 }   // namespace emblem::server::testing
