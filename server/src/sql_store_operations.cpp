@@ -104,11 +104,13 @@ const char* const kTitleData = "SELECT key, value FROM title_data ORDER BY key";
 // Boards.
 const char* const kCreateBoard = "INSERT INTO boards (public_code, private_hash, created_at) VALUES ($1, $2, $3)";
 const char* const kBoardOfPrivate = "SELECT public_code FROM boards WHERE private_hash = $1";
-const char* const kBoardExists = "SELECT 1 FROM boards WHERE public_code = $1";
 const char* const kWriteEntry =
     "INSERT INTO board_entries (public_code, entry, total, updated_at) VALUES ($1, $2, $3, $4)"
     " ON CONFLICT (public_code, entry) DO UPDATE SET total = excluded.total, updated_at = excluded.updated_at";
-const char* const kReadEntry = "SELECT total, updated_at FROM board_entries WHERE public_code = $1 AND entry = $2";
+// No row: no such board; NULLs: the entry was never written.
+const char* const kReadEntry =
+    "SELECT e.total, e.updated_at FROM boards b"
+    " LEFT JOIN board_entries e ON e.public_code = b.public_code AND e.entry = $2 WHERE b.public_code = $1";
 // Many (board, entry) pairs at once: a row per pair, by its place in the arrays.
 const char* const kReadEntries =
     "SELECT q.n, CASE WHEN b.public_code IS NULL THEN 0 ELSE 1 END, e.total, e.updated_at"
@@ -629,15 +631,14 @@ TitleDataResult read_title_data(SqlConnection& connection, const std::optional<s
 
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry) {
     BoardReadResult result;
-    auto board = connection.run(kBoardExists, {public_code});
-    if (!board) return result;
-    if (board.value().empty()) {
+    auto rows = connection.run(kReadEntry, {public_code, entry});
+    if (!rows) return result;
+    if (rows.value().empty()) {
         result.outcome = Outcome::NotFound;
         return result;
     }
-    auto rows = connection.run(kReadEntry, {public_code, entry});
-    if (!rows) return result;
-    if (!rows.value().empty()) result.entry = BoardEntry{integer(rows.value()[0][0]), integer(rows.value()[0][1])};
+    const SqlRow& row = rows.value()[0];
+    if (!std::holds_alternative<std::monostate>(row[0])) result.entry = BoardEntry{integer(row[0]), integer(row[1])};
     result.outcome = Outcome::Ok;
     return result;
 }
