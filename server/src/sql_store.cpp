@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -107,6 +109,11 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
         readers.push_back(reader.release());
     }
     store->commit_flush_ = store->writer_->commit_flush();
+    store->sends_ahead_ = store->writer_->sends_ahead() && !store->place_check_;
+    if (store->sends_ahead_) {
+        store->wake_writer_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (store->wake_writer_ < 0) store->sends_ahead_ = false;
+    }
     if (store->commit_flush_) store->flusher_thread_ = std::thread([raw = store.get()] { raw->flusher_loop(); });
     store->writer_thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
     for (auto& reader : readers)
@@ -115,7 +122,10 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
     return store;
 }
 
-SqlStore::~SqlStore() { drain_and_stop(); }
+SqlStore::~SqlStore() {
+    drain_and_stop();
+    if (wake_writer_ >= 0) ::close(wake_writer_);
+}
 
 void SqlStore::drain_and_stop() {
     {
@@ -149,7 +159,10 @@ void SqlStore::write(WriteOperation operation) {
             writes_.operations.push_back(std::move(operation));
             writes_.loops.push_back(current_event_loop);
             queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
-            if (writes_.operations.size() == 1) write_ready_.notify_one();   // the writer waits only on an empty queue
+            if (writes_.operations.size() == 1) {
+                write_ready_.notify_one();   // the writer waits only on an empty queue
+                if (writer_polling_.load()) ::eventfd_write(wake_writer_, 1);
+            }
             return;
         }
     }
@@ -218,60 +231,141 @@ void SqlStore::hand_back(std::shared_ptr<Batch> batch) {
     }
 }
 
+std::shared_ptr<SqlStore::Batch> SqlStore::take_batch(bool wait) {
+    auto batch = std::make_shared<Batch>();
+    // The queue's next storage, made before the lock is taken: room for a batch like the last.
+    Batch next;
+    next.operations.reserve(last_size_);
+    next.loops.reserve(last_size_);
+    std::unique_lock lock(write_mutex_);
+    if (wait) write_ready_.wait(lock, [this] { return !writes_.operations.empty() || stopping_; });
+    if (writes_.operations.empty()) return nullptr;   // stopping, and everything queued is done
+    if (wait && batch_window_microseconds_ > 0 && writes_.operations.size() < max_batch_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
+        lock.lock();
+    }
+    if (writes_.operations.size() <= max_batch_) {
+        std::swap(*batch, writes_);
+        std::swap(writes_, next);
+    } else {
+        auto& queued = writes_.operations;
+        batch->operations.assign(std::make_move_iterator(queued.begin()),
+                                 std::make_move_iterator(queued.begin() + static_cast<long>(max_batch_)));
+        queued.erase(queued.begin(), queued.begin() + static_cast<long>(max_batch_));
+        batch->loops.assign(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
+        writes_.loops.erase(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
+    }
+    queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
+    last_size_ = batch->operations.size();
+    return batch;
+}
+
 void SqlStore::writer_loop() {
-    std::size_t last_size = 0;
+    std::shared_ptr<Batch> batch;
     while (true) {
-        auto batch = std::make_shared<Batch>();
-        // The queue's next storage, made before the lock is taken: room for a batch like the last.
-        Batch next;
-        next.operations.reserve(last_size);
-        next.loops.reserve(last_size);
-        {
-            std::unique_lock lock(write_mutex_);
-            write_ready_.wait(lock, [this] { return !writes_.operations.empty() || stopping_; });
-            if (writes_.operations.empty()) return;   // stopping, and everything queued is done
-            if (batch_window_microseconds_ > 0 && writes_.operations.size() < max_batch_) {
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
-                lock.lock();
-            }
-            if (writes_.operations.size() <= max_batch_) {
-                std::swap(*batch, writes_);
-                std::swap(writes_, next);
-            } else {
-                auto& queued = writes_.operations;
-                batch->operations.assign(std::make_move_iterator(queued.begin()),
-                                         std::make_move_iterator(queued.begin() + static_cast<long>(max_batch_)));
-                queued.erase(queued.begin(), queued.begin() + static_cast<long>(max_batch_));
-                batch->loops.assign(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
-                writes_.loops.erase(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
-            }
-            queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
-        }
-        last_size = batch->operations.size();
-        execute(batch->operations);
-        if (counter_cache_) {
-            // Before any answer of the batch goes back.
-            if (lost_) {
-                cache_usable_ = false;
-                counter_cache_->clear();
-            } else {
-                counter_cache_->committed(batch->operations);
-            }
-        }
-        if (writer_) writer_->between_batches();
-        batches_.fetch_add(1, std::memory_order_relaxed);
-        batched_writes_.fetch_add(last_size, std::memory_order_relaxed);
-        if (!commit_flush_) {
-            hand_back(std::move(batch));
+        if (!batch) batch = take_batch(true);
+        if (!batch) return;
+        if (can_send_ahead(*batch)) {
+            batch = run_sent_ahead(std::move(batch));
             continue;
         }
-        {
-            std::lock_guard lock(flush_mutex_);
-            committed_.push_back(std::move(batch));
-        }
-        flush_ready_.notify_one();
+        execute(batch->operations);
+        finish(std::move(batch));
     }
+}
+
+bool SqlStore::can_send_ahead(Batch& batch) {
+    // Small batches only: the results of one come back while the next is sent, and libpq's
+    // blocking sends must never wait for a database that waits for its results to be read.
+    return sends_ahead_ && batch.operations.size() <= kMaxSentAhead && increments_only(batch.operations) &&
+           writer_connected();
+}
+
+std::shared_ptr<SqlStore::Batch> SqlStore::run_sent_ahead(std::shared_ptr<Batch> first) {
+    struct Sent {
+        std::shared_ptr<Batch> batch;
+        IncrementSets increments;
+        std::optional<std::vector<SqlRows>> results;   // empty: failed, rolled back
+    };
+    std::deque<Sent> sent;
+    auto send = [this, &sent](std::shared_ptr<Batch> batch) {
+        fail_write_batch(batch->operations);
+        auto increments = group_increments(batch->operations);
+        writer_->send_committed(increment_statement(), increments.sets);   // a failure is received as one
+        sent.push_back({std::move(batch), std::move(increments), std::nullopt});
+    };
+    send(std::move(first));
+    std::shared_ptr<Batch> next;   // taken, to be run the ordinary way
+    std::vector<Sent> later;       // to be finished or run again once nothing is on its way
+    while (!sent.empty()) {
+        // Until the oldest batch's results come: the writes queued meanwhile are sent behind it.
+        while (!next && later.empty() && sent.size() < kSentAheadDepth) {
+            next = take_batch(false);
+            if (next && next->operations.size() <= kMaxSentAhead && increments_only(next->operations)) {
+                send(std::move(next));
+                continue;
+            }
+            if (next || !wait_for_results_or_writes()) break;
+        }
+        auto oldest = std::move(sent.front());
+        sent.pop_front();
+        if (auto results = writer_->receive_committed()) oldest.results = results.release();
+        const bool settled = oldest.results && std::all_of(oldest.results->begin(), oldest.results->end(),
+                                                           [](const SqlRows& rows) { return !rows.empty(); });
+        if (settled) {
+            // Committed, every counter added to: answered at once.
+            finish_increments(*writer_, oldest.increments, *oldest.results);
+            write_failures_.cleared("store: writes work again");
+            finish(std::move(oldest.batch));
+        } else {
+            // Absent counters, counters at their end or a failure need statements of their own.
+            later.push_back(std::move(oldest));
+        }
+    }
+    for (auto& received : later) {
+        if (received.results) finish_increments(*writer_, received.increments, *received.results);
+        else execute(received.batch->operations);
+        finish(std::move(received.batch));
+    }
+    return next;
+}
+
+bool SqlStore::wait_for_results_or_writes() {
+    const int results = writer_->results_descriptor();
+    if (results < 0 || writer_->results_arrived()) return false;
+    writer_polling_ = true;
+    bool writes = queued_writes_.load() > 0;
+    if (!writes) {
+        // The time limit only guards against a wake-up missed: results or a write end it first.
+        pollfd descriptors[2] = {{results, POLLIN, 0}, {wake_writer_, POLLIN, 0}};
+        if (::poll(descriptors, 2, 100) > 0) writes = (descriptors[1].revents & POLLIN) != 0;
+    }
+    writer_polling_ = false;
+    eventfd_t count = 0;
+    ::eventfd_read(wake_writer_, &count);
+    return writes;
+}
+
+void SqlStore::finish(std::shared_ptr<Batch> batch) {
+    if (counter_cache_) {
+        // Before any answer of the batch goes back.
+        if (lost_) {
+            cache_usable_ = false;
+            counter_cache_->clear();
+        } else {
+            counter_cache_->committed(batch->operations);
+        }
+    }
+    if (writer_) writer_->between_batches();
+    batches_.fetch_add(1, std::memory_order_relaxed);
+    batched_writes_.fetch_add(batch->operations.size(), std::memory_order_relaxed);
+    if (!commit_flush_) return hand_back(std::move(batch));
+    {
+        std::lock_guard lock(flush_mutex_);
+        committed_.push_back(std::move(batch));
+    }
+    flush_ready_.notify_one();
 }
 
 void SqlStore::flusher_loop() {

@@ -122,6 +122,18 @@ private:
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
+    /// The writes queued (at most a batch of them), waiting for one when `wait`; null when none.
+    std::shared_ptr<Batch> take_batch(bool wait);
+    /// Whether the batch goes out while the last one's results are still on their way.
+    bool can_send_ahead(Batch& batch);
+    /// Sends the batch and, while its results are on their way, the next batches queued; runs
+    /// and answers them all. Returns a batch it took but could not send (to be run next).
+    std::shared_ptr<Batch> run_sent_ahead(std::shared_ptr<Batch> first);
+    /// After a batch ran: what the readers keep of it, the figures, and its answers (after the
+    /// flush, with one).
+    void finish(std::shared_ptr<Batch> batch);
+    /// Waits until results come or writes are queued; true for writes.
+    bool wait_for_results_or_writes();
     /// With a commit flush: flushes every committed batch waiting, then answers them.
     void flusher_loop();
     void reader_loop(std::unique_ptr<SqlConnection> connection);
@@ -147,6 +159,13 @@ private:
     LogFlood write_failures_;
 
     std::unique_ptr<SqlConnection> writer_;
+    // Increments sent while earlier ones are on their way (PostgreSQL): at most this many
+    // batches, of at most this many writes each.
+    static constexpr std::size_t kSentAheadDepth = 4, kMaxSentAhead = 512;
+    bool sends_ahead_ = false;
+    std::size_t last_size_ = 0;   // of the last batch taken
+    int wake_writer_ = -1;        // an eventfd: writes were queued while the writer waits for results
+    std::atomic<bool> writer_polling_{false};
     std::mutex write_mutex_;
     std::condition_variable write_ready_;
     Batch writes_;   // the next batch, gathered while the writer runs the current one

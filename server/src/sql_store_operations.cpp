@@ -494,20 +494,25 @@ bool increments_only(std::span<WriteOperation> batch) {
     });
 }
 
-engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch) {
-    std::map<std::string, std::vector<IncrementOperation*>> by_path;
+IncrementSets group_increments(std::span<WriteOperation> batch) {
+    IncrementSets increments;
     for (auto& operation : batch) {
         auto& increment = std::get<IncrementOperation>(operation);
-        by_path[increment.path].push_back(&increment);
+        increments.by_path[increment.path].push_back(&increment);
     }
-    std::vector<SqlParameters> sets;
-    sets.reserve(by_path.size());
-    for (const auto& [path, operations] : by_path) sets.push_back({path, static_cast<std::int64_t>(operations.size())});
-    EMBLEM_SQL(results, connection.run_many_committed(kIncrement, sets));
+    increments.sets.reserve(increments.by_path.size());
+    for (const auto& [path, operations] : increments.by_path)
+        increments.sets.push_back({path, static_cast<std::int64_t>(operations.size())});
+    return increments;
+}
+
+const char* increment_statement() { return kIncrement; }
+
+void finish_increments(SqlConnection& connection, IncrementSets& increments, const std::vector<SqlRows>& results) {
     std::map<std::string, std::vector<IncrementOperation*>> left;   // absent, or the range does not fit
     std::size_t index = 0;
-    for (auto& [path, operations] : by_path) {
-        const SqlRows& rows = results.value()[index++];
+    for (auto& [path, operations] : increments.by_path) {
+        const SqlRows& rows = results[index++];
         const auto count = static_cast<std::int64_t>(operations.size());
         if (rows.empty()) {
             left.emplace(path, std::move(operations));
@@ -517,7 +522,7 @@ engine::Status run_increments_committed(SqlConnection& connection, std::span<Wri
         for (std::int64_t i = 0; i < count; ++i)
             operations[i]->result = {Outcome::Ok, static_cast<std::int32_t>(last - count + 1 + i)};
     }
-    if (left.empty()) return {};
+    if (left.empty()) return;
     // What is written already stays; these answer 503 when their own transaction fails.
     bool written = connection.begin_write().ok();
     written = written && run_increments(connection, left).ok();
@@ -527,6 +532,12 @@ engine::Status run_increments_committed(SqlConnection& connection, std::span<Wri
         for (auto& [path, operations] : left)
             for (auto* operation : operations) operation->result = {};
     }
+}
+
+engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch) {
+    auto increments = group_increments(batch);
+    EMBLEM_SQL(results, connection.run_many_committed(kIncrement, increments.sets));
+    finish_increments(connection, increments, results.value());
     return {};
 }
 

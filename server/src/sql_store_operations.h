@@ -97,6 +97,17 @@ bool increments_only(std::span<WriteOperation> batch);
 /// (absent, or at their end) are then settled in a transaction of their own, and answer 503 if
 /// that one fails. A failure returned means that nothing was written.
 engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch);
+/// A batch of increments only, grouped by counter (in the order of their paths, so that servers
+/// sharing a database take the rows' locks in one order): one statement per counter.
+struct IncrementSets {
+    std::map<std::string, std::vector<IncrementOperation*>> by_path;
+    std::vector<SqlParameters> sets;   // of the statement `increment_statement()`
+};
+IncrementSets group_increments(std::span<WriteOperation> batch);
+const char* increment_statement();
+/// The answers of a batch whose statements, committed, gave `results`; the counters it could not
+/// add to are settled as `run_increments_committed` does.
+void finish_increments(SqlConnection& connection, IncrementSets& increments, const std::vector<SqlRows>& results);
 /// Marks every operation of the batch as failed (the store is unavailable).
 void fail_write_batch(std::span<WriteOperation> batch);
 /// Runs each operation's callback with its result.
