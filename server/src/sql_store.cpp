@@ -161,7 +161,11 @@ void SqlStore::write(WriteOperation operation) {
             queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
             if (writes_.operations.size() == 1) {
                 write_ready_.notify_one();   // the writer waits only on an empty queue
-                if (writer_polling_.load()) ::eventfd_write(wake_writer_, 1);
+                if (sends_ahead_) {
+                    // Against the writer's "polling, then the queue looked empty": one of the two sees the other.
+                    std::atomic_thread_fence(std::memory_order_seq_cst);
+                    if (writer_polling_.load()) ::eventfd_write(wake_writer_, 1);
+                }
             }
             return;
         }
