@@ -20,63 +20,21 @@
 
 namespace emblem::server {
 
-std::optional<std::int32_t> CounterCache::find(const std::string& path) {
-    auto& shard = shard_of(path);
-    std::lock_guard lock(shard.mutex);
-    const auto found = shard.values.find(path);
-    if (found == shard.values.end()) return std::nullopt;
-    return found->second;
-}
-
-std::uint64_t CounterCache::generation(const std::string& path) {
-    auto& shard = shard_of(path);
-    std::lock_guard lock(shard.mutex);
-    return shard.generation;
-}
-
-void CounterCache::fill(const std::string& path, std::int32_t value, std::uint64_t generation) {
-    auto& shard = shard_of(path);
-    std::lock_guard lock(shard.mutex);
-    if (shard.generation != generation || shard.values.contains(path)) return;
-    put(shard, path, value);
-}
-
-void CounterCache::put(Shard& shard, const std::string& path, std::int32_t value) {
-    if (shard.values.size() >= kShardSize && !shard.values.contains(path)) {
-        shard.values.clear();
-        ++shard.generation;
-    }
-    shard.values.insert_or_assign(path, value);
-}
-
-void CounterCache::committed(std::span<WriteOperation> batch) {
+void ReadCache::committed(std::span<WriteOperation> batch) {
     for (auto& operation : batch) {
         if (const auto* increment = std::get_if<IncrementOperation>(&operation)) {
-            if (increment->result.outcome != Outcome::Ok) continue;
-            auto& shard = shard_of(increment->path);
-            std::lock_guard lock(shard.mutex);
-            put(shard, increment->path, increment->result.value);   // a batch's values of a counter grow in order
+            // A batch's values of one counter grow in its order: the last one stays.
+            if (increment->result.outcome == Outcome::Ok) counters.put(increment->path, increment->result.value);
         } else if (const auto* set = std::get_if<SetCounterOperation>(&operation)) {
-            if (set->result != Outcome::Ok) continue;
-            auto& shard = shard_of(set->path);
-            std::lock_guard lock(shard.mutex);
-            put(shard, set->path, set->value);
+            if (set->result == Outcome::Ok) counters.put(set->path, set->value);
         } else if (const auto* seed = std::get_if<SeedOperation>(&operation)) {
             // Seeding leaves a counter that exists as it is: dropped, read again when asked.
-            for (const auto& path : seed->paths) {
-                auto& shard = shard_of(path);
-                std::lock_guard lock(shard.mutex);
-                if (shard.values.erase(path) > 0) ++shard.generation;
-            }
+            for (const auto& path : seed->paths) counters.drop(path);
+        } else if (const auto* write = std::get_if<WriteBoardOperation>(&operation)) {
+            // The writes of one entry keep their order in a batch: the last one stays.
+            if (write->result == Outcome::Ok && !write->public_code.empty())
+                boards.put(board_key(write->public_code, write->entry), BoardEntry{write->total, write->now});
         }
-    }
-}
-
-void CounterCache::clear() {
-    for (auto& shard : shards_) {
-        std::lock_guard lock(shard.mutex);
-        shard.values.clear();
-        ++shard.generation;
     }
 }
 
@@ -94,7 +52,7 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
     store->place_check_ = std::move(place_check);
     store->reads_on_event_loops_ = reads_on_event_loops;
     if (only_writer) {
-        store->counter_cache_ = std::make_unique<CounterCache>();
+        store->cache_ = std::make_unique<ReadCache>();
         store->cache_usable_ = true;
     }
     auto writer = store->factory_(true);
@@ -352,13 +310,13 @@ bool SqlStore::wait_for_results_or_writes() {
 }
 
 void SqlStore::finish(std::shared_ptr<Batch> batch) {
-    if (counter_cache_) {
+    if (cache_) {
         // Before any answer of the batch goes back.
         if (lost_) {
             cache_usable_ = false;
-            counter_cache_->clear();
+            cache_->clear();
         } else {
-            counter_cache_->committed(batch->operations);
+            cache_->committed(batch->operations);
         }
     }
     if (writer_) writer_->between_batches();
@@ -593,7 +551,7 @@ void SqlStore::create_board(std::string public_code, std::string private_hash, s
 }
 void SqlStore::write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
                            Callback<Outcome> done) {
-    write(WriteBoardOperation{std::move(private_hash), std::move(entry), total, now, std::move(done)});
+    write(WriteBoardOperation{std::move(private_hash), std::move(entry), total, now, std::move(done), {}, {}});
 }
 void SqlStore::add_ad(Ad ad, Callback<Outcome> done) {
     const auto now =
@@ -608,13 +566,13 @@ void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> 
 }
 
 void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
-    if (counter_cache_ && cache_usable_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed)) {
-        if (const auto value = counter_cache_->find(path)) return done(CounterResult{Outcome::Ok, *value});
-        const auto generation = counter_cache_->generation(path);
+    if (cache_ && cache_usable_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed)) {
+        if (const auto value = cache_->counters.find(path)) return done(CounterResult{Outcome::Ok, *value});
+        const auto generation = cache_->counters.generation(path);
         read([this, path = std::move(path), generation, done = std::move(done)](SqlConnection* connection) {
             const auto result = connection ? server::read_counter(*connection, path) : CounterResult{};
             if (result.outcome == Outcome::Ok && cache_usable_.load(std::memory_order_relaxed))
-                counter_cache_->fill(path, result.value, generation);
+                cache_->counters.fill(path, result.value, generation);
             done(result);
         });
         return;
@@ -645,6 +603,19 @@ void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int6
     });
 }
 void SqlStore::read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) {
+    if (cache_ && cache_usable_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed)) {
+        auto key = ReadCache::board_key(public_code, entry);
+        if (auto found = cache_->boards.find(key)) return done(BoardReadResult{Outcome::Ok, *found});
+        const auto generation = cache_->boards.generation(key);
+        read([this, key = std::move(key), public_code = std::move(public_code), entry = std::move(entry), generation,
+              done = std::move(done)](SqlConnection* connection) {
+            auto result = connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{};
+            if (result.outcome == Outcome::Ok && cache_usable_.load(std::memory_order_relaxed))
+                cache_->boards.fill(key, result.entry, generation);
+            done(std::move(result));
+        });
+        return;
+    }
     if (reads_on_event_loops_ && current_event_loop) {
         read([public_code = std::move(public_code), entry = std::move(entry),
               done = std::move(done)](SqlConnection* connection) {

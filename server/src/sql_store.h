@@ -25,34 +25,86 @@ using ConnectionFactory = std::function<engine::Result<std::unique_ptr<SqlConnec
 /// SQLite file deleted or replaced under the server). Asked after every commit.
 using PlaceCheck = std::function<std::optional<std::string>()>;
 
-/// The counters' values as this server last committed or read them, for a store that no one
-/// else writes (a SQLite file this server holds locked): a GET answers from here without SQL.
-/// The writer puts each value in after its commit and before its answer, so no GET answers a
-/// value older than an increment already answered. A value read from SQL goes in only while the
-/// counter is absent and nothing was dropped since the read began (else the read may be older
-/// than what the writer put in meanwhile).
-class CounterCache {
+/// Values by key, kept for a store that no one else writes (a SQLite file this server holds
+/// locked), so that reads answer without SQL. The writer puts each value in after its commit and
+/// before its answer, so no read answers a value older than a write already answered. A value
+/// read from SQL goes in only while the key is absent and nothing was dropped since the read
+/// began (else the read may be older than what the writer put in meanwhile).
+template <typename Value>
+class ReadTable {
 public:
-    std::optional<std::int32_t> find(const std::string& path);
+    std::optional<Value> find(const std::string& key) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        const auto found = shard.values.find(key);
+        if (found == shard.values.end()) return std::nullopt;
+        return found->second;
+    }
     /// Taken before a read from SQL, handed to `fill` with what it read.
-    std::uint64_t generation(const std::string& path);
-    void fill(const std::string& path, std::int32_t value, std::uint64_t generation);
-    /// After a commit: the values the batch wrote (or dropped: seeds).
-    void committed(std::span<WriteOperation> batch);
-    void clear();
+    std::uint64_t generation(const std::string& key) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        return shard.generation;
+    }
+    void fill(const std::string& key, const Value& value, std::uint64_t generation) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        if (shard.generation == generation && !shard.values.contains(key)) put(shard, key, value);
+    }
+    /// The writer's, after a commit.
+    void put(const std::string& key, const Value& value) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        put(shard, key, value);
+    }
+    void drop(const std::string& key) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        if (shard.values.erase(key) > 0) ++shard.generation;
+    }
+    void clear() {
+        for (auto& shard : shards_) {
+            std::lock_guard lock(shard.mutex);
+            shard.values.clear();
+            ++shard.generation;
+        }
+    }
 
 private:
     static constexpr std::size_t kShards = 16;
     static constexpr std::size_t kShardSize = 8192;   // values past it: the shard starts again empty
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<std::string, std::int32_t> values;
+        std::unordered_map<std::string, Value> values;
         std::uint64_t generation = 0;   // grows whenever a value is dropped
     };
-    Shard& shard_of(const std::string& path) { return shards_[std::hash<std::string>{}(path) % kShards]; }
-    static void put(Shard& shard, const std::string& path, std::int32_t value);
+    Shard& shard_of(const std::string& key) { return shards_[std::hash<std::string>{}(key) % kShards]; }
+    static void put(Shard& shard, const std::string& key, const Value& value) {
+        if (shard.values.size() >= kShardSize && !shard.values.contains(key)) {
+            shard.values.clear();
+            ++shard.generation;
+        }
+        shard.values.insert_or_assign(key, value);
+    }
 
     std::array<Shard, kShards> shards_;
+};
+
+/// The counters' values and the boards' entries (empty: never written, on a board that exists)
+/// as this server last committed or read them.
+struct ReadCache {
+    ReadTable<std::int32_t> counters;
+    ReadTable<std::optional<BoardEntry>> boards;
+
+    static std::string board_key(const std::string& public_code, const std::string& entry) {
+        return public_code + '\0' + entry;
+    }
+    /// After a commit: the values the batch wrote (or dropped: seeds).
+    void committed(std::span<WriteOperation> batch);
+    void clear() {
+        counters.clear();
+        boards.clear();
+    }
 };
 
 class SqlStore final : public Store {
@@ -61,7 +113,7 @@ public:
     /// `reads_on_event_loops`: reads made on an event loop run there at once, on a connection of
     /// that loop's own (SQLite, whose reads never wait for the writer or the network).
     /// `only_writer`: no one else writes the store, so counter reads are answered from a
-    /// CounterCache kept by the writer.
+    /// ReadCache kept by the writer.
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
                                                               std::string description, const Settings& settings,
                                                               PlaceCheck place_check = {},
@@ -193,8 +245,8 @@ private:
     std::array<std::unique_ptr<SqlConnection>, kMaxLoops> loop_connections_;
     std::atomic<std::size_t> loop_count_{0};
 
-    std::unique_ptr<CounterCache> counter_cache_;   // null: every counter read goes to SQL
-    std::atomic<bool> cache_usable_{false};         // false once the store left its place
+    std::unique_ptr<ReadCache> cache_;        // null: every counter and board read goes to SQL
+    std::atomic<bool> cache_usable_{false};   // false once the store left its place
 
     std::atomic<std::uint64_t> batches_{0}, batched_writes_{0}, failed_batches_{0};
     std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};

@@ -366,6 +366,7 @@ Status run_board_writes(SqlConnection& connection, const std::vector<WriteBoardO
         std::string board = sql_text(rows[0][0]);
         writes.push_back({{board, &operation->entry}, {board, operation->entry, operation->total, operation->now}});
         operation->result = Outcome::Ok;
+        operation->public_code = std::move(board);
     }
     if (writes.empty()) return {};
     std::stable_sort(writes.begin(), writes.end(), [](const auto& a, const auto& b) {

@@ -63,6 +63,7 @@ struct WriteBoardOperation {
     std::int64_t total = 0, now = 0;
     Callback<Outcome> done;
     Outcome result = Outcome::Unavailable;
+    std::string public_code;   // of the board written, once found
 };
 struct AddAdOperation {
     Ad ad;

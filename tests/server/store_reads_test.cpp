@@ -16,31 +16,39 @@
 namespace emblem::server::testing {
 namespace {
 
+template <typename Result, typename Call>
+Result wait_for(Call call) {
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    call([promise](Result result) { promise->set_value(std::move(result)); });
+    return future.get();
+}
+
 IncrementOperation increment_of(std::string path, std::int32_t value) {
     return {std::move(path), {}, {Outcome::Ok, value}};
 }
 
-TEST(CounterCacheTest, AReadFromBeforeACommitNeverHidesTheCommittedValue) {
-    CounterCache cache;
+TEST(ReadCacheTest, AReadFromBeforeACommitNeverHidesTheCommittedValue) {
+    ReadCache cache;
     // A GET read 4 from the file, then the writer committed 5 before the GET could put 4 in.
-    auto generation = cache.generation("A/b");
+    auto generation = cache.counters.generation("A/b");
     std::vector<WriteOperation> batch;
     batch.push_back(increment_of("A/b", 5));
     cache.committed(batch);
-    cache.fill("A/b", 4, generation);
-    EXPECT_EQ(cache.find("A/b"), 5);
+    cache.counters.fill("A/b", 4, generation);
+    EXPECT_EQ(cache.counters.find("A/b"), 5);
 
     // A seed drops the value (an existing counter keeps its own): a read begun before the drop
     // does not bring the old one back, a read begun after it does.
-    generation = cache.generation("A/b");
+    generation = cache.counters.generation("A/b");
     batch.clear();
     batch.push_back(SeedOperation{{"A/b"}, 0, {}, {Outcome::Ok, 0}});
     cache.committed(batch);
-    EXPECT_EQ(cache.find("A/b"), std::nullopt);
-    cache.fill("A/b", 5, generation);
-    EXPECT_EQ(cache.find("A/b"), std::nullopt);
-    cache.fill("A/b", 7, cache.generation("A/b"));
-    EXPECT_EQ(cache.find("A/b"), 7);
+    EXPECT_EQ(cache.counters.find("A/b"), std::nullopt);
+    cache.counters.fill("A/b", 5, generation);
+    EXPECT_EQ(cache.counters.find("A/b"), std::nullopt);
+    cache.counters.fill("A/b", 7, cache.counters.generation("A/b"));
+    EXPECT_EQ(cache.counters.find("A/b"), 7);
 
     // Failed writes leave the value; a set counter replaces it; the last of a batch stays.
     batch.clear();
@@ -50,25 +58,25 @@ TEST(CounterCacheTest, AReadFromBeforeACommitNeverHidesTheCommittedValue) {
     batch.push_back(increment_of("C/d", 42));
     batch.push_back(SetCounterOperation{"A/b", 9, {}, Outcome::Unavailable});
     cache.committed(batch);
-    EXPECT_EQ(cache.find("A/b"), 7);
-    EXPECT_EQ(cache.find("C/d"), 42);
+    EXPECT_EQ(cache.counters.find("A/b"), 7);
+    EXPECT_EQ(cache.counters.find("C/d"), 42);
 }
 
-TEST(CounterCacheTest, AFullCacheStartsAgainWithoutKeepingAStaleRead) {
-    CounterCache cache;
-    const auto generation = cache.generation("Hot/0");
+TEST(ReadCacheTest, AFullCacheStartsAgainWithoutKeepingAStaleRead) {
+    ReadCache cache;
+    const auto generation = cache.counters.generation("Hot/0");
     std::vector<WriteOperation> batch;
     for (int i = 0; i < 200'000; ++i) batch.push_back(increment_of("Many/c" + std::to_string(i), i));
     cache.committed(batch);
     // Some shards were emptied on the way, so a read begun before cannot know what it missed.
-    cache.fill("Hot/0", 1, generation);
-    EXPECT_EQ(cache.find("Hot/0"), std::nullopt);
-    EXPECT_EQ(cache.find("Many/c199999"), 199'999);
+    cache.counters.fill("Hot/0", 1, generation);
+    EXPECT_EQ(cache.counters.find("Hot/0"), std::nullopt);
+    EXPECT_EQ(cache.counters.find("Many/c199999"), 199'999);
 }
 
 // Through the store: readers racing a stream of increments on one counter never get a value
 // below one already answered, and a seed of an existing counter leaves its value.
-TEST(CounterCacheTest, GetsOnASqliteStoreKeepUpWithEveryAnsweredIncrement) {
+TEST(ReadCacheTest, GetsOnASqliteStoreKeepUpWithEveryAnsweredIncrement) {
     TempFolder folder;
     Settings settings;
     auto opened = open_store("sqlite:" + (folder.path() / "store.sqlite").string(), settings);
@@ -125,12 +133,51 @@ TEST(CounterCacheTest, GetsOnASqliteStoreKeepUpWithEveryAnsweredIncrement) {
     store->drain_and_stop();
 }
 
-template <typename Result, typename Call>
-Result wait_for(Call call) {
-    auto promise = std::make_shared<std::promise<Result>>();
-    auto future = promise->get_future();
-    call([promise](Result result) { promise->set_value(std::move(result)); });
-    return future.get();
+// Board reads on SQLite answer from what the writer committed: never older than an answered write.
+TEST(ReadCacheTest, BoardReadsOnASqliteStoreKeepUpWithEveryAnsweredWrite) {
+    TempFolder folder;
+    auto opened = open_store("sqlite:" + (folder.path() / "store.sqlite").string(), Settings{});
+    ASSERT_TRUE(opened) << opened.error();
+    auto store = opened.release();
+    const std::string board = "00112233445566778899aabb";
+    ASSERT_EQ(wait_for<Outcome>([&](auto done) { store->create_board(board, "private", 1, done); }), Outcome::Ok);
+    auto read = [&store, &board](const std::string& entry) {
+        return wait_for<BoardReadResult>([&](auto done) { store->read_board(board, entry, done); });
+    };
+    // Read before it is written: the board has no such entry (and that is kept too).
+    auto before = read("E");
+    ASSERT_EQ(before.outcome, Outcome::Ok);
+    EXPECT_FALSE(before.entry);
+    EXPECT_EQ(
+        wait_for<BoardReadResult>([&](auto done) { store->read_board("ffffffffffffffffffffffff", "E", done); }).outcome,
+        Outcome::NotFound);
+
+    std::atomic<std::int64_t> answered{0};
+    std::atomic<bool> writing{true};
+    std::atomic<int> stale{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            while (writing) {
+                const auto total = answered.load();
+                const auto result = read("E");
+                if (result.outcome != Outcome::Ok || (total > 0 && (!result.entry || result.entry->total < total)))
+                    ++stale;
+            }
+        });
+    for (std::int64_t total = 1; total <= 1500; ++total) {
+        ASSERT_EQ(wait_for<Outcome>([&](auto done) { store->write_board("private", "E", total, 100 + total, done); }),
+                  Outcome::Ok);
+        answered = total;
+    }
+    writing = false;
+    for (auto& thread : readers) thread.join();
+    EXPECT_EQ(stale.load(), 0);
+    const auto last = read("E");
+    ASSERT_TRUE(last.entry);
+    EXPECT_EQ(last.entry->total, 1500);
+    EXPECT_EQ(last.entry->updated, 1600);
+    store->drain_and_stop();
 }
 
 class StoreReadsTest : public ::testing::TestWithParam<StoreKind> {};
