@@ -213,7 +213,7 @@ private:
     std::unique_ptr<SqlConnection> writer_;
     // Increments sent while earlier ones are on their way (PostgreSQL): at most this many
     // batches, of at most this many writes each.
-    static constexpr std::size_t kSentAheadDepth = 4, kMaxSentAhead = 512;
+    static constexpr std::size_t kSentAheadDepth = 2, kMaxSentAhead = 512;
     bool sends_ahead_ = false;
     std::size_t last_size_ = 0;   // of the last batch taken
     int wake_writer_ = -1;        // an eventfd: writes were queued while the writer waits for results
