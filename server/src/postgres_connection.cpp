@@ -83,14 +83,14 @@ engine::Result<std::unique_ptr<PostgresConnection>> PostgresConnection::try_open
 
 PostgresConnection::~PostgresConnection() { PQfinish(connection_); }
 
-bool PostgresConnection::healthy() const { return PQstatus(connection_) == CONNECTION_OK; }
+bool PostgresConnection::healthy() const { return !unusable_ && PQstatus(connection_) == CONNECTION_OK; }
 
 engine::Error PostgresConnection::fail(const std::string& what, const char* state) {
     std::string message = PQerrorMessage(connection_);
     for (char& c : message)
         if (c == '\n') c = ' ';
     error_.message = what + ": " + message;
-    if (PQstatus(connection_) != CONNECTION_OK) error_.kind = SqlFailure::Broken;
+    if (!healthy()) error_.kind = SqlFailure::Broken;
     else if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0))
         error_.kind = SqlFailure::Retry;
     else error_.kind = SqlFailure::Failed;
@@ -132,9 +132,40 @@ engine::Result<std::vector<SqlRows>> PostgresConnection::run_many_committed(cons
 engine::Result<std::vector<SqlRows>> PostgresConnection::pipeline(const char* sql,
                                                                   const std::vector<SqlParameters>& sets,
                                                                   bool in_transaction) {
+    const auto expected = send(sql, sets, in_transaction);
+    if (!expected) return fail("pipeline", nullptr);
+    return receive(*expected, in_transaction);
+}
+
+bool PostgresConnection::send_committed(const char* sql, const std::vector<SqlParameters>& sets) {
+    const auto expected = send(sql, sets, true);
+    // A set that could not be sent whole is received as a failure all the same.
+    sent_.push_back(expected.value_or(0));
+    return expected.has_value();
+}
+
+int PostgresConnection::results_descriptor() const { return PQsocket(connection_); }
+
+bool PostgresConnection::results_arrived() {
+    // A failure to read is found by the next PQgetResult.
+    return PQconsumeInput(connection_) != 1 || PQisBusy(connection_) == 0;
+}
+
+engine::Result<std::vector<SqlRows>> PostgresConnection::receive_committed() {
+    if (sent_.empty()) return engine::Error{"nothing was sent"};
+    const std::size_t expected = sent_.front();
+    sent_.pop_front();
+    if (expected == 0) return fail("pipeline", nullptr);
+    auto results = receive(expected, true);
+    if (!results && sent_.empty()) rollback();   // a failure inside leaves the transaction aborted
+    return results;
+}
+
+std::optional<std::size_t> PostgresConnection::send(const char* sql, const std::vector<SqlParameters>& sets,
+                                                    bool in_transaction) {
     auto name = prepared_name(sql);
-    if (!name) return engine::Error{name.error()};
-    if (PQenterPipelineMode(connection_) != 1) return fail("pipeline", nullptr);
+    if (!name) return std::nullopt;
+    if (PQenterPipelineMode(connection_) != 1) return std::nullopt;
     auto send_plain = [this](const char* command) {
         return PQsendQueryParams(connection_, command, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     };
@@ -146,15 +177,24 @@ engine::Result<std::vector<SqlRows>> PostgresConnection::pipeline(const char* sq
     }
     if (in_transaction) sent = sent && send_plain("COMMIT");
     sent = sent && PQpipelineSync(connection_) == 1;
-    const std::size_t expected = sets.size() + (in_transaction ? 2 : 0);
+    if (!sent) {
+        // Part of it may be on its way, with no sync to end it: the connection is opened anew.
+        unusable_ = true;
+        return std::nullopt;
+    }
+    return sets.size() + (in_transaction ? 2 : 0);
+}
+
+engine::Result<std::vector<SqlRows>> PostgresConnection::receive(std::size_t expected, bool in_transaction) {
     std::vector<SqlRows> results;
     results.reserve(expected);
     std::string failure;
     const char* state = nullptr;
     std::string state_text;
+    bool synced = false;
     // Every query's result is followed by a null; the pipeline ends with its sync result.
     int nulls_in_a_row = 0;
-    while (sent) {
+    while (expected > 0) {
         PGresult* raw = PQgetResult(connection_);
         if (!raw) {
             // One null separates two queries' results; two mean nothing more will come.
@@ -164,7 +204,10 @@ engine::Result<std::vector<SqlRows>> PostgresConnection::pipeline(const char* sq
         nulls_in_a_row = 0;
         ResultOwner result{raw};
         const auto status = PQresultStatus(raw);
-        if (status == PGRES_PIPELINE_SYNC) break;
+        if (status == PGRES_PIPELINE_SYNC) {
+            synced = true;
+            break;
+        }
         if (status == PGRES_PIPELINE_ABORTED) continue;
         if (!succeeded(raw)) {
             if (failure.empty()) {
@@ -175,9 +218,10 @@ engine::Result<std::vector<SqlRows>> PostgresConnection::pipeline(const char* sq
         }
         results.push_back(rows_of(raw));
     }
-    PQexitPipelineMode(connection_);
+    if (!synced) unusable_ = true;   // what is still on its way would be read as the next results
+    if (sent_.empty()) PQexitPipelineMode(connection_);
     if (!state_text.empty()) state = state_text.c_str();
-    if (!sent || !failure.empty() || results.size() != expected) {
+    if (!synced || !failure.empty() || results.size() != expected) {
         auto error = fail("pipeline", state);
         if (!failure.empty()) error_.message = "pipeline: " + failure;
         for (char& c : error_.message)
@@ -198,7 +242,7 @@ engine::Status PostgresConnection::execute(const std::string& sql) {
 }
 
 void PostgresConnection::rollback() {
-    if (PQstatus(connection_) != CONNECTION_OK) return;
+    if (!healthy()) return;
     ResultOwner result{PQexec(connection_, "ROLLBACK")};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <deque>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,12 @@ public:
     void rollback() override;
     SqlError last_error() const override { return error_; }
     bool healthy() const override;
+    bool takes_arrays() const override { return true; }
+    bool sends_ahead() const override { return true; }
+    bool send_committed(const char* sql, const std::vector<SqlParameters>& sets) override;
+    engine::Result<std::vector<SqlRows>> receive_committed() override;
+    int results_descriptor() const override;
+    bool results_arrived() override;
 
 private:
     explicit PostgresConnection(pg_conn* connection) : connection_(connection) {}
@@ -33,10 +41,18 @@ private:
     /// The statement once per set in one pipeline; `in_transaction`: between BEGIN and COMMIT.
     engine::Result<std::vector<SqlRows>> pipeline(const char* sql, const std::vector<SqlParameters>& sets,
                                                   bool in_transaction);
+    /// Sends the statement once per set and a sync, in pipeline mode; the results to expect, or
+    /// nothing when the sending failed.
+    std::optional<std::size_t> send(const char* sql, const std::vector<SqlParameters>& sets, bool in_transaction);
+    /// The results of the oldest sync sent (`expected` of them, BEGIN and COMMIT included), then
+    /// out of pipeline mode when nothing more is on its way.
+    engine::Result<std::vector<SqlRows>> receive(std::size_t expected, bool in_transaction);
     engine::Error fail(const std::string& what, const char* state);
 
     pg_conn* connection_ = nullptr;
     std::map<const char*, std::string> prepared_;
+    bool unusable_ = false;          // left in a state no statement can follow
+    std::deque<std::size_t> sent_;   // the results each committed set sent ahead waits for
     SqlError error_;
 };
 

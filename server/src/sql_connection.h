@@ -48,6 +48,19 @@ public:
     /// the rows' locks are held for no round trip at all. A failure rolls everything back.
     virtual engine::Result<std::vector<SqlRows>> run_many_committed(const char* sql,
                                                                     const std::vector<SqlParameters>& sets);
+    /// Whether `send_committed` can send a set while earlier ones are still on their way
+    /// (PostgreSQL's pipeline mode); without it, neither of the two below is called.
+    virtual bool sends_ahead() const { return false; }
+    /// Sends what `run_many_committed` runs without waiting for its results, behind the sets sent
+    /// before; every set sent is received, in order, with `receive_committed` before any other
+    /// call. False when it could not be sent (the connection is broken; still receive those sent).
+    virtual bool send_committed(const char*, const std::vector<SqlParameters>&) { return false; }
+    /// A descriptor that turns readable when results of the sets sent arrive (-1: none), and
+    /// whether results already came in (read with the ones before: the descriptor stays quiet).
+    virtual int results_descriptor() const { return -1; }
+    virtual bool results_arrived() { return true; }
+    /// The results of the oldest set sent; a failure means that it was rolled back.
+    virtual engine::Result<std::vector<SqlRows>> receive_committed() { return engine::Error{"nothing was sent"}; }
     /// Runs statements without parameters (schema changes, BEGIN, COMMIT).
     virtual engine::Status execute(const std::string& sql) = 0;
     virtual engine::Status begin_write() = 0;
@@ -64,6 +77,9 @@ public:
     /// when each commit is durable as it returns. (SQLite with synchronous full: the writer goes
     /// on with the next batch while the last ones are flushed, all of them in one flush.)
     virtual std::function<engine::Status()> commit_flush() { return {}; }
+    /// Whether the database takes a text[] parameter ('{"a","b"}'), so that one statement reads
+    /// the rows of many keys (PostgreSQL).
+    virtual bool takes_arrays() const { return false; }
 };
 
 /// The SQLite form of a statement written in PostgreSQL's form.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +20,24 @@
 
 namespace emblem::server {
 
+void ReadCache::committed(std::span<WriteOperation> batch) {
+    for (auto& operation : batch) {
+        if (const auto* increment = std::get_if<IncrementOperation>(&operation)) {
+            // A batch's values of one counter grow in its order: the last one stays.
+            if (increment->result.outcome == Outcome::Ok) counters.put(increment->path, increment->result.value);
+        } else if (const auto* set = std::get_if<SetCounterOperation>(&operation)) {
+            if (set->result == Outcome::Ok) counters.put(set->path, set->value);
+        } else if (const auto* seed = std::get_if<SeedOperation>(&operation)) {
+            // Seeding leaves a counter that exists as it is: dropped, read again when asked.
+            for (const auto& path : seed->paths) counters.drop(path);
+        } else if (const auto* write = std::get_if<WriteBoardOperation>(&operation)) {
+            // The writes of one entry keep their order in a batch: the last one stays.
+            if (write->result == Outcome::Ok && !write->public_code.empty())
+                boards.put(board_key(write->public_code, write->entry), BoardEntry{write->total, write->now});
+        }
+    }
+}
+
 SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Settings& settings)
     : factory_(std::move(factory)),
       description_(std::move(description)),
@@ -26,10 +46,15 @@ SqlStore::SqlStore(ConnectionFactory factory, std::string description, const Set
 
 engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory factory, bool postgres,
                                                              std::string description, const Settings& settings,
-                                                             PlaceCheck place_check, bool reads_on_event_loops) {
+                                                             PlaceCheck place_check, bool reads_on_event_loops,
+                                                             bool only_writer) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(factory), std::move(description), settings));
     store->place_check_ = std::move(place_check);
     store->reads_on_event_loops_ = reads_on_event_loops;
+    if (only_writer) {
+        store->cache_ = std::make_unique<ReadCache>();
+        store->cache_usable_ = true;
+    }
     auto writer = store->factory_(true);
     if (!writer) return engine::Error{writer.error()};
     store->writer_ = writer.release();
@@ -42,6 +67,11 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
         readers.push_back(reader.release());
     }
     store->commit_flush_ = store->writer_->commit_flush();
+    store->sends_ahead_ = store->writer_->sends_ahead() && !store->place_check_;
+    if (store->sends_ahead_) {
+        store->wake_writer_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (store->wake_writer_ < 0) store->sends_ahead_ = false;
+    }
     if (store->commit_flush_) store->flusher_thread_ = std::thread([raw = store.get()] { raw->flusher_loop(); });
     store->writer_thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
     for (auto& reader : readers)
@@ -50,7 +80,10 @@ engine::Result<std::unique_ptr<SqlStore>> SqlStore::try_open(ConnectionFactory f
     return store;
 }
 
-SqlStore::~SqlStore() { drain_and_stop(); }
+SqlStore::~SqlStore() {
+    drain_and_stop();
+    if (wake_writer_ >= 0) ::close(wake_writer_);
+}
 
 void SqlStore::drain_and_stop() {
     {
@@ -84,7 +117,14 @@ void SqlStore::write(WriteOperation operation) {
             writes_.operations.push_back(std::move(operation));
             writes_.loops.push_back(current_event_loop);
             queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
-            if (writes_.operations.size() == 1) write_ready_.notify_one();   // the writer waits only on an empty queue
+            if (writes_.operations.size() == 1) {
+                write_ready_.notify_one();   // the writer waits only on an empty queue
+                if (sends_ahead_) {
+                    // Against the writer's "polling, then the queue looked empty": one of the two sees the other.
+                    std::atomic_thread_fence(std::memory_order_seq_cst);
+                    if (writer_polling_.load()) ::eventfd_write(wake_writer_, 1);
+                }
+            }
             return;
         }
     }
@@ -153,51 +193,141 @@ void SqlStore::hand_back(std::shared_ptr<Batch> batch) {
     }
 }
 
+std::shared_ptr<SqlStore::Batch> SqlStore::take_batch(bool wait) {
+    auto batch = std::make_shared<Batch>();
+    // The queue's next storage, made before the lock is taken: room for a batch like the last.
+    Batch next;
+    next.operations.reserve(last_size_);
+    next.loops.reserve(last_size_);
+    std::unique_lock lock(write_mutex_);
+    if (wait) write_ready_.wait(lock, [this] { return !writes_.operations.empty() || stopping_; });
+    if (writes_.operations.empty()) return nullptr;   // stopping, and everything queued is done
+    if (wait && batch_window_microseconds_ > 0 && writes_.operations.size() < max_batch_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
+        lock.lock();
+    }
+    if (writes_.operations.size() <= max_batch_) {
+        std::swap(*batch, writes_);
+        std::swap(writes_, next);
+    } else {
+        auto& queued = writes_.operations;
+        batch->operations.assign(std::make_move_iterator(queued.begin()),
+                                 std::make_move_iterator(queued.begin() + static_cast<long>(max_batch_)));
+        queued.erase(queued.begin(), queued.begin() + static_cast<long>(max_batch_));
+        batch->loops.assign(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
+        writes_.loops.erase(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
+    }
+    queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
+    last_size_ = batch->operations.size();
+    return batch;
+}
+
 void SqlStore::writer_loop() {
-    std::size_t last_size = 0;
+    std::shared_ptr<Batch> batch;
     while (true) {
-        auto batch = std::make_shared<Batch>();
-        // The queue's next storage, made before the lock is taken: room for a batch like the last.
-        Batch next;
-        next.operations.reserve(last_size);
-        next.loops.reserve(last_size);
-        {
-            std::unique_lock lock(write_mutex_);
-            write_ready_.wait(lock, [this] { return !writes_.operations.empty() || stopping_; });
-            if (writes_.operations.empty()) return;   // stopping, and everything queued is done
-            if (batch_window_microseconds_ > 0 && writes_.operations.size() < max_batch_) {
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::microseconds(batch_window_microseconds_));
-                lock.lock();
-            }
-            if (writes_.operations.size() <= max_batch_) {
-                std::swap(*batch, writes_);
-                std::swap(writes_, next);
-            } else {
-                auto& queued = writes_.operations;
-                batch->operations.assign(std::make_move_iterator(queued.begin()),
-                                         std::make_move_iterator(queued.begin() + static_cast<long>(max_batch_)));
-                queued.erase(queued.begin(), queued.begin() + static_cast<long>(max_batch_));
-                batch->loops.assign(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
-                writes_.loops.erase(writes_.loops.begin(), writes_.loops.begin() + static_cast<long>(max_batch_));
-            }
-            queued_writes_.store(writes_.operations.size(), std::memory_order_relaxed);
-        }
-        last_size = batch->operations.size();
-        execute(batch->operations);
-        if (writer_) writer_->between_batches();
-        batches_.fetch_add(1, std::memory_order_relaxed);
-        batched_writes_.fetch_add(last_size, std::memory_order_relaxed);
-        if (!commit_flush_) {
-            hand_back(std::move(batch));
+        if (!batch) batch = take_batch(true);
+        if (!batch) return;
+        if (can_send_ahead(*batch)) {
+            batch = run_sent_ahead(std::move(batch));
             continue;
         }
-        {
-            std::lock_guard lock(flush_mutex_);
-            committed_.push_back(std::move(batch));
-        }
-        flush_ready_.notify_one();
+        execute(batch->operations);
+        finish(std::move(batch));
     }
+}
+
+bool SqlStore::can_send_ahead(Batch& batch) {
+    // Small batches only: the results of one come back while the next is sent, and libpq's
+    // blocking sends must never wait for a database that waits for its results to be read.
+    return sends_ahead_ && batch.operations.size() <= kMaxSentAhead && increments_only(batch.operations) &&
+           writer_connected();
+}
+
+std::shared_ptr<SqlStore::Batch> SqlStore::run_sent_ahead(std::shared_ptr<Batch> first) {
+    struct Sent {
+        std::shared_ptr<Batch> batch;
+        IncrementSets increments;
+        std::optional<std::vector<SqlRows>> results;   // empty: failed, rolled back
+    };
+    std::deque<Sent> sent;
+    auto send = [this, &sent](std::shared_ptr<Batch> batch) {
+        fail_write_batch(batch->operations);
+        auto increments = group_increments(batch->operations);
+        writer_->send_committed(increment_statement(), increments.sets);   // a failure is received as one
+        sent.push_back({std::move(batch), std::move(increments), std::nullopt});
+    };
+    send(std::move(first));
+    std::shared_ptr<Batch> next;   // taken, to be run the ordinary way
+    std::vector<Sent> later;       // to be finished or run again once nothing is on its way
+    while (!sent.empty()) {
+        // Until the oldest batch's results come: the writes queued meanwhile are sent behind it.
+        while (!next && later.empty() && sent.size() < kSentAheadDepth) {
+            next = take_batch(false);
+            if (next && next->operations.size() <= kMaxSentAhead && increments_only(next->operations)) {
+                send(std::move(next));
+                continue;
+            }
+            if (next || !wait_for_results_or_writes()) break;
+        }
+        auto oldest = std::move(sent.front());
+        sent.pop_front();
+        if (auto results = writer_->receive_committed()) oldest.results = results.release();
+        const bool settled = oldest.results && std::all_of(oldest.results->begin(), oldest.results->end(),
+                                                           [](const SqlRows& rows) { return !rows.empty(); });
+        if (settled) {
+            // Committed, every counter added to: answered at once.
+            finish_increments(*writer_, oldest.increments, *oldest.results);
+            write_failures_.cleared("store: writes work again");
+            finish(std::move(oldest.batch));
+        } else {
+            // Absent counters, counters at their end or a failure need statements of their own.
+            later.push_back(std::move(oldest));
+        }
+    }
+    for (auto& received : later) {
+        if (received.results) finish_increments(*writer_, received.increments, *received.results);
+        else execute(received.batch->operations);
+        finish(std::move(received.batch));
+    }
+    return next;
+}
+
+bool SqlStore::wait_for_results_or_writes() {
+    const int results = writer_->results_descriptor();
+    if (results < 0 || writer_->results_arrived()) return false;
+    writer_polling_ = true;
+    bool writes = queued_writes_.load() > 0;
+    if (!writes) {
+        // The time limit only guards against a wake-up missed: results or a write end it first.
+        pollfd descriptors[2] = {{results, POLLIN, 0}, {wake_writer_, POLLIN, 0}};
+        if (::poll(descriptors, 2, 100) > 0) writes = (descriptors[1].revents & POLLIN) != 0;
+    }
+    writer_polling_ = false;
+    eventfd_t count = 0;
+    ::eventfd_read(wake_writer_, &count);
+    return writes;
+}
+
+void SqlStore::finish(std::shared_ptr<Batch> batch) {
+    if (cache_) {
+        // Before any answer of the batch goes back.
+        if (lost_) {
+            cache_usable_ = false;
+            cache_->clear();
+        } else {
+            cache_->committed(batch->operations);
+        }
+    }
+    if (writer_) writer_->between_batches();
+    batches_.fetch_add(1, std::memory_order_relaxed);
+    batched_writes_.fetch_add(batch->operations.size(), std::memory_order_relaxed);
+    if (!commit_flush_) return hand_back(std::move(batch));
+    {
+        std::lock_guard lock(flush_mutex_);
+        committed_.push_back(std::move(batch));
+    }
+    flush_ready_.notify_one();
 }
 
 void SqlStore::flusher_loop() {
@@ -311,12 +441,11 @@ void SqlStore::execute(std::span<WriteOperation> batch) {
     fail_write_batch(batch);
 }
 
-void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads) {
-    std::vector<const std::string*> paths;
-    paths.reserve(reads->paths.size());
-    for (const auto& path : reads->paths) paths.push_back(&path);
-    auto results = std::make_shared<std::vector<CounterResult>>(connection ? read_counters(*connection, paths)
-                                                                           : std::vector<CounterResult>(paths.size()));
+namespace {
+
+// Runs each read's callback with its result on the event loop it came from: one task per loop.
+template <typename Reads, typename Results>
+void hand_back_reads(std::shared_ptr<Reads> reads, std::shared_ptr<Results> results) {
     std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
     for (std::uint32_t i = 0; i < reads->loops.size(); ++i) {
         auto* loop = reads->loops[i];
@@ -329,30 +458,63 @@ void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<Cou
     }
     for (auto& [loop, indices] : groups) {
         auto run = [reads, results, indices = std::move(indices)] {
-            for (const auto i : indices) reads->done[i]((*results)[i]);
+            for (const auto i : indices) reads->done[i](std::move((*results)[i]));
         };
         if (loop) boost::asio::post(*loop, std::move(run));
         else run();
     }
 }
 
+std::vector<const std::string*> pointers_to(const std::vector<std::string>& texts) {
+    std::vector<const std::string*> pointers;
+    pointers.reserve(texts.size());
+    for (const auto& text : texts) pointers.push_back(&text);
+    return pointers;
+}
+
+}   // namespace
+
+void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads) {
+    auto results =
+        std::make_shared<std::vector<CounterResult>>(connection ? read_counters(*connection, pointers_to(reads->paths))
+                                                                : std::vector<CounterResult>(reads->paths.size()));
+    hand_back_reads(std::move(reads), std::move(results));
+}
+
+void SqlStore::read_and_hand_back(SqlConnection* connection, std::shared_ptr<BoardReads> reads) {
+    auto results = std::make_shared<std::vector<BoardReadResult>>(
+        connection ? read_boards(*connection, pointers_to(reads->public_codes), pointers_to(reads->entries))
+                   : std::vector<BoardReadResult>(reads->public_codes.size()));
+    hand_back_reads(std::move(reads), std::move(results));
+}
+
 void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
     while (true) {
         Read operation;
         std::shared_ptr<CounterReads> counters;
+        std::shared_ptr<BoardReads> boards;
         {
             std::unique_lock lock(read_mutex_);
-            read_ready_.wait(lock, [this] { return !reads_.empty() || !counter_reads_.paths.empty() || stopping_; });
+            read_ready_.wait(lock, [this] {
+                return !reads_.empty() || !counter_reads_.paths.empty() || !board_reads_.public_codes.empty() ||
+                       stopping_;
+            });
+            // Counter and board reads waiting are all taken at once, the others one by one.
             if (!counter_reads_.paths.empty()) {
                 counters = std::make_shared<CounterReads>();
                 std::swap(*counters, counter_reads_);
-            } else if (!reads_.empty()) {
+            }
+            if (!board_reads_.public_codes.empty()) {
+                boards = std::make_shared<BoardReads>();
+                std::swap(*boards, board_reads_);
+            }
+            if (!counters && !boards) {
+                if (reads_.empty()) return;
                 operation = std::move(reads_.front());
                 reads_.pop_front();
-            } else {
-                return;
             }
-            queued_reads_.store(reads_.size() + counter_reads_.paths.size(), std::memory_order_relaxed);
+            queued_reads_.store(reads_.size() + counter_reads_.paths.size() + board_reads_.public_codes.size(),
+                                std::memory_order_relaxed);
         }
         if (!connection || !connection->healthy()) {
             auto reopened = factory_(false);
@@ -360,7 +522,8 @@ void SqlStore::reader_loop(std::unique_ptr<SqlConnection> connection) {
             else connection.reset();
         }
         if (counters) read_and_hand_back(connection.get(), std::move(counters));
-        else operation(connection.get());
+        if (boards) read_and_hand_back(connection.get(), std::move(boards));
+        if (operation) operation(connection.get());
     }
 }
 
@@ -388,7 +551,7 @@ void SqlStore::create_board(std::string public_code, std::string private_hash, s
 }
 void SqlStore::write_board(std::string private_hash, std::string entry, std::int64_t total, std::int64_t now,
                            Callback<Outcome> done) {
-    write(WriteBoardOperation{std::move(private_hash), std::move(entry), total, now, std::move(done)});
+    write(WriteBoardOperation{std::move(private_hash), std::move(entry), total, now, std::move(done), {}, {}});
 }
 void SqlStore::add_ad(Ad ad, Callback<Outcome> done) {
     const auto now =
@@ -403,6 +566,17 @@ void SqlStore::record_ad_event(std::string id, AdEvent event, Callback<Outcome> 
 }
 
 void SqlStore::read_counter(std::string path, Callback<CounterResult> done) {
+    if (cache_ && cache_usable_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed)) {
+        if (const auto value = cache_->counters.find(path)) return done(CounterResult{Outcome::Ok, *value});
+        const auto generation = cache_->counters.generation(path);
+        read([this, path = std::move(path), generation, done = std::move(done)](SqlConnection* connection) {
+            const auto result = connection ? server::read_counter(*connection, path) : CounterResult{};
+            if (result.outcome == Outcome::Ok && cache_usable_.load(std::memory_order_relaxed))
+                cache_->counters.fill(path, result.value, generation);
+            done(result);
+        });
+        return;
+    }
     if (reads_on_event_loops_ && current_event_loop) {
         read([path = std::move(path), done = std::move(done)](SqlConnection* connection) {
             done(connection ? server::read_counter(*connection, path) : CounterResult{});
@@ -429,10 +603,39 @@ void SqlStore::read_title_data(std::optional<std::string> ticket_hash, std::int6
     });
 }
 void SqlStore::read_board(std::string public_code, std::string entry, Callback<BoardReadResult> done) {
-    read([public_code = std::move(public_code), entry = std::move(entry),
-          done = std::move(done)](SqlConnection* connection) {
-        done(connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{});
-    });
+    if (cache_ && cache_usable_.load(std::memory_order_relaxed) && !stopped_.load(std::memory_order_relaxed)) {
+        auto key = ReadCache::board_key(public_code, entry);
+        if (auto found = cache_->boards.find(key)) return done(BoardReadResult{Outcome::Ok, *found});
+        const auto generation = cache_->boards.generation(key);
+        read([this, key = std::move(key), public_code = std::move(public_code), entry = std::move(entry), generation,
+              done = std::move(done)](SqlConnection* connection) {
+            auto result = connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{};
+            if (result.outcome == Outcome::Ok && cache_usable_.load(std::memory_order_relaxed))
+                cache_->boards.fill(key, result.entry, generation);
+            done(std::move(result));
+        });
+        return;
+    }
+    if (reads_on_event_loops_ && current_event_loop) {
+        read([public_code = std::move(public_code), entry = std::move(entry),
+              done = std::move(done)](SqlConnection* connection) {
+            done(connection ? server::read_board(*connection, public_code, entry) : BoardReadResult{});
+        });
+        return;
+    }
+    {
+        std::lock_guard lock(read_mutex_);
+        if (!stopping_) {
+            board_reads_.public_codes.push_back(std::move(public_code));
+            board_reads_.entries.push_back(std::move(entry));
+            board_reads_.done.push_back(std::move(done));
+            board_reads_.loops.push_back(current_event_loop);
+            queued_reads_.fetch_add(1, std::memory_order_relaxed);
+            if (board_reads_.public_codes.size() == 1) read_ready_.notify_one();
+            return;
+        }
+    }
+    done(BoardReadResult{});
 }
 void SqlStore::aggregate_statistic(std::string name, Callback<StatisticAggregate> done) {
     read([name = std::move(name), done = std::move(done)](SqlConnection* connection) {
@@ -546,7 +749,8 @@ engine::Result<std::unique_ptr<Store>> open_sqlite_store(const std::filesystem::
         return "sqlite:" + file.string() + (now ? " was replaced by another file" : " was deleted") +
                " while the server had it open";
     };
-    auto store = SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check, true);
+    auto store =
+        SqlStore::try_open(std::move(factory), false, "sqlite:" + file.string(), settings, place_check, true, true);
     if (!store) return engine::Error{store.error()};
     *opened_as = identity_of(file);
     if (!std::filesystem::exists(marker, error)) {

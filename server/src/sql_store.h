@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "logger.h"
@@ -24,15 +25,100 @@ using ConnectionFactory = std::function<engine::Result<std::unique_ptr<SqlConnec
 /// SQLite file deleted or replaced under the server). Asked after every commit.
 using PlaceCheck = std::function<std::optional<std::string>()>;
 
+/// Values by key, kept for a store that no one else writes (a SQLite file this server holds
+/// locked), so that reads answer without SQL. The writer puts each value in after its commit and
+/// before its answer, so no read answers a value older than a write already answered. A value
+/// read from SQL goes in only while the key is absent and nothing was dropped since the read
+/// began (else the read may be older than what the writer put in meanwhile).
+template <typename Value>
+class ReadTable {
+public:
+    std::optional<Value> find(const std::string& key) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        const auto found = shard.values.find(key);
+        if (found == shard.values.end()) return std::nullopt;
+        return found->second;
+    }
+    /// Taken before a read from SQL, handed to `fill` with what it read.
+    std::uint64_t generation(const std::string& key) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        return shard.generation;
+    }
+    void fill(const std::string& key, const Value& value, std::uint64_t generation) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        if (shard.generation == generation && !shard.values.contains(key)) put(shard, key, value);
+    }
+    /// The writer's, after a commit.
+    void put(const std::string& key, const Value& value) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        put(shard, key, value);
+    }
+    void drop(const std::string& key) {
+        auto& shard = shard_of(key);
+        std::lock_guard lock(shard.mutex);
+        if (shard.values.erase(key) > 0) ++shard.generation;
+    }
+    void clear() {
+        for (auto& shard : shards_) {
+            std::lock_guard lock(shard.mutex);
+            shard.values.clear();
+            ++shard.generation;
+        }
+    }
+
+private:
+    static constexpr std::size_t kShards = 16;
+    static constexpr std::size_t kShardSize = 8192;   // values past it: the shard starts again empty
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, Value> values;
+        std::uint64_t generation = 0;   // grows whenever a value is dropped
+    };
+    Shard& shard_of(const std::string& key) { return shards_[std::hash<std::string>{}(key) % kShards]; }
+    static void put(Shard& shard, const std::string& key, const Value& value) {
+        if (shard.values.size() >= kShardSize && !shard.values.contains(key)) {
+            shard.values.clear();
+            ++shard.generation;
+        }
+        shard.values.insert_or_assign(key, value);
+    }
+
+    std::array<Shard, kShards> shards_;
+};
+
+/// The counters' values and the boards' entries (empty: never written, on a board that exists)
+/// as this server last committed or read them.
+struct ReadCache {
+    ReadTable<std::int32_t> counters;
+    ReadTable<std::optional<BoardEntry>> boards;
+
+    static std::string board_key(const std::string& public_code, const std::string& entry) {
+        return public_code + '\0' + entry;
+    }
+    /// After a commit: the values the batch wrote (or dropped: seeds).
+    void committed(std::span<WriteOperation> batch);
+    void clear() {
+        counters.clear();
+        boards.clear();
+    }
+};
+
 class SqlStore final : public Store {
 public:
     /// Opens the writer and the readers and migrates the schema.
     /// `reads_on_event_loops`: reads made on an event loop run there at once, on a connection of
     /// that loop's own (SQLite, whose reads never wait for the writer or the network).
+    /// `only_writer`: no one else writes the store, so counter reads are answered from a
+    /// ReadCache kept by the writer.
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
                                                               std::string description, const Settings& settings,
                                                               PlaceCheck place_check = {},
-                                                              bool reads_on_event_loops = false);
+                                                              bool reads_on_event_loops = false,
+                                                              bool only_writer = false);
     ~SqlStore() override;
 
     void login(LoginRequest request, Callback<LoginResult> done) override;
@@ -78,9 +164,28 @@ private:
         std::vector<boost::asio::io_context*> loops;
     };
 
+    /// Board reads wait apart too, read by one statement for all on PostgreSQL.
+    struct BoardReads {
+        std::vector<std::string> public_codes, entries;
+        std::vector<Callback<BoardReadResult>> done;
+        std::vector<boost::asio::io_context*> loops;
+    };
+
     void write(WriteOperation operation);
     void read(Read operation);
     void writer_loop();
+    /// The writes queued (at most a batch of them), waiting for one when `wait`; null when none.
+    std::shared_ptr<Batch> take_batch(bool wait);
+    /// Whether the batch goes out while the last one's results are still on their way.
+    bool can_send_ahead(Batch& batch);
+    /// Sends the batch and, while its results are on their way, the next batches queued; runs
+    /// and answers them all. Returns a batch it took but could not send (to be run next).
+    std::shared_ptr<Batch> run_sent_ahead(std::shared_ptr<Batch> first);
+    /// After a batch ran: what the readers keep of it, the figures, and its answers (after the
+    /// flush, with one).
+    void finish(std::shared_ptr<Batch> batch);
+    /// Waits until results come or writes are queued; true for writes.
+    bool wait_for_results_or_writes();
     /// With a commit flush: flushes every committed batch waiting, then answers them.
     void flusher_loop();
     void reader_loop(std::unique_ptr<SqlConnection> connection);
@@ -89,6 +194,7 @@ private:
     static void hand_back(std::shared_ptr<Batch> batch);
     /// Reads the counters and runs their callbacks: one task per event loop.
     static void read_and_hand_back(SqlConnection* connection, std::shared_ptr<CounterReads> reads);
+    static void read_and_hand_back(SqlConnection* connection, std::shared_ptr<BoardReads> reads);
     /// The reader connection of the calling thread's event loop (made on first use), or null.
     SqlConnection* loop_reader(boost::asio::io_context* loop);
     bool try_in_transaction(std::span<WriteOperation> batch, SqlFailure& failure);
@@ -105,6 +211,13 @@ private:
     LogFlood write_failures_;
 
     std::unique_ptr<SqlConnection> writer_;
+    // Increments sent while earlier ones are on their way (PostgreSQL): at most this many
+    // batches, of at most this many writes each.
+    static constexpr std::size_t kSentAheadDepth = 2, kMaxSentAhead = 512;
+    bool sends_ahead_ = false;
+    std::size_t last_size_ = 0;   // of the last batch taken
+    int wake_writer_ = -1;        // an eventfd: writes were queued while the writer waits for results
+    std::atomic<bool> writer_polling_{false};
     std::mutex write_mutex_;
     std::condition_variable write_ready_;
     Batch writes_;   // the next batch, gathered while the writer runs the current one
@@ -112,6 +225,7 @@ private:
     std::condition_variable read_ready_;
     std::deque<Read> reads_;
     CounterReads counter_reads_;
+    BoardReads board_reads_;
     bool stopping_ = false;
     std::thread writer_thread_;
     std::function<engine::Status()> commit_flush_;   // empty: commits are durable as they return
@@ -130,6 +244,9 @@ private:
     std::array<std::atomic<boost::asio::io_context*>, kMaxLoops> reader_loops_{};
     std::array<std::unique_ptr<SqlConnection>, kMaxLoops> loop_connections_;
     std::atomic<std::size_t> loop_count_{0};
+
+    std::unique_ptr<ReadCache> cache_;        // null: every counter and board read goes to SQL
+    std::atomic<bool> cache_usable_{false};   // false once the store left its place
 
     std::atomic<std::uint64_t> batches_{0}, batched_writes_{0}, failed_batches_{0};
     std::atomic<std::uint64_t> queued_writes_{0}, queued_reads_{0};

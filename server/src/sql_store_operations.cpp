@@ -65,6 +65,7 @@ const char* const kIncrement =
     "UPDATE counters SET value = value + $2 WHERE path = $1 AND value <= 2147483647 - $2 RETURNING value";
 const char* const kCounterForUpdate = "SELECT value FROM counters WHERE path = $1 FOR UPDATE";
 const char* const kCounterValue = "SELECT value FROM counters WHERE path = $1";
+const char* const kCounterValues = "SELECT path, value FROM counters WHERE path = ANY($1::text[])";
 const char* const kUpdateCounter = "UPDATE counters SET value = $2 WHERE path = $1";
 const char* const kSetCounter =
     "INSERT INTO counters (path, value) VALUES ($1, $2) ON CONFLICT (path) DO UPDATE SET value = excluded.value";
@@ -175,11 +176,19 @@ const char* const kTitleData = "SELECT key, value FROM title_data ORDER BY key";
 // Boards.
 const char* const kCreateBoard = "INSERT INTO boards (public_code, private_hash, created_at) VALUES ($1, $2, $3)";
 const char* const kBoardOfPrivate = "SELECT public_code FROM boards WHERE private_hash = $1";
-const char* const kBoardExists = "SELECT 1 FROM boards WHERE public_code = $1";
 const char* const kWriteEntry =
     "INSERT INTO board_entries (public_code, entry, total, updated_at) VALUES ($1, $2, $3, $4)"
     " ON CONFLICT (public_code, entry) DO UPDATE SET total = excluded.total, updated_at = excluded.updated_at";
-const char* const kReadEntry = "SELECT total, updated_at FROM board_entries WHERE public_code = $1 AND entry = $2";
+// No row: no such board; NULLs: the entry was never written.
+const char* const kReadEntry =
+    "SELECT e.total, e.updated_at FROM boards b"
+    " LEFT JOIN board_entries e ON e.public_code = b.public_code AND e.entry = $2 WHERE b.public_code = $1";
+// Many (board, entry) pairs at once: a row per pair, by its place in the arrays.
+const char* const kReadEntries =
+    "SELECT q.n, CASE WHEN b.public_code IS NULL THEN 0 ELSE 1 END, e.total, e.updated_at"
+    " FROM unnest($1::text[], $2::text[]) WITH ORDINALITY AS q(code, entry, n)"
+    " LEFT JOIN boards b ON b.public_code = q.code"
+    " LEFT JOIN board_entries e ON e.public_code = b.public_code AND e.entry = q.entry";
 // Ads.
 const char* const kAddAd =
     "INSERT INTO ads (id, unit, format, image_url, click_url, seconds, keyword, active, created_at, language)"
@@ -196,6 +205,23 @@ const char* const kReportAds =
     " FROM ads ORDER BY created_at, id";
 
 std::int64_t integer(const SqlValue& value) { return sql_integer(value).value_or(0); }
+
+// A text[] parameter in PostgreSQL's array form: every element quoted, its quotes and
+// backslashes escaped.
+std::string text_array(const std::vector<const std::string*>& texts) {
+    std::string array = "{";
+    for (const auto* text : texts) {
+        if (array.size() > 1) array += ',';
+        array += '"';
+        for (const char c : *text) {
+            if (c == '"' || c == '\\') array += '\\';
+            array += c;
+        }
+        array += '"';
+    }
+    array += '}';
+    return array;
+}
 
 // The increments of one counter in a batch share one UPDATE; each request gets its own value
 // of the range that UPDATE added.
@@ -575,6 +601,7 @@ Status run_board_writes(SqlConnection& connection, const std::vector<WriteBoardO
         std::string board = sql_text(rows[0][0]);
         writes.push_back({{board, &operation->entry}, {board, operation->entry, operation->total, operation->now}});
         operation->result = Outcome::Ok;
+        operation->public_code = std::move(board);
     }
     if (writes.empty()) return {};
     std::stable_sort(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
@@ -703,20 +730,25 @@ bool increments_only(std::span<WriteOperation> batch) {
     });
 }
 
-engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch) {
-    std::map<std::string, std::vector<IncrementOperation*>> by_path;
+IncrementSets group_increments(std::span<WriteOperation> batch) {
+    IncrementSets increments;
     for (auto& operation : batch) {
         auto& increment = std::get<IncrementOperation>(operation);
-        by_path[increment.path].push_back(&increment);
+        increments.by_path[increment.path].push_back(&increment);
     }
-    std::vector<SqlParameters> sets;
-    sets.reserve(by_path.size());
-    for (const auto& [path, operations] : by_path) sets.push_back({path, static_cast<std::int64_t>(operations.size())});
-    EMBLEM_SQL(results, connection.run_many_committed(kIncrement, sets));
+    increments.sets.reserve(increments.by_path.size());
+    for (const auto& [path, operations] : increments.by_path)
+        increments.sets.push_back({path, static_cast<std::int64_t>(operations.size())});
+    return increments;
+}
+
+const char* increment_statement() { return kIncrement; }
+
+void finish_increments(SqlConnection& connection, IncrementSets& increments, const std::vector<SqlRows>& results) {
     std::map<std::string, std::vector<IncrementOperation*>> left;   // absent, or the range does not fit
     std::size_t index = 0;
-    for (auto& [path, operations] : by_path) {
-        const SqlRows& rows = results.value()[index++];
+    for (auto& [path, operations] : increments.by_path) {
+        const SqlRows& rows = results[index++];
         const auto count = static_cast<std::int64_t>(operations.size());
         if (rows.empty()) {
             left.emplace(path, std::move(operations));
@@ -726,7 +758,7 @@ engine::Status run_increments_committed(SqlConnection& connection, std::span<Wri
         for (std::int64_t i = 0; i < count; ++i)
             operations[i]->result = {Outcome::Ok, static_cast<std::int32_t>(last - count + 1 + i)};
     }
-    if (left.empty()) return {};
+    if (left.empty()) return;
     // What is written already stays; these answer 503 when their own transaction fails.
     bool written = connection.begin_write().ok();
     written = written && run_increments(connection, left).ok();
@@ -736,6 +768,12 @@ engine::Status run_increments_committed(SqlConnection& connection, std::span<Wri
         for (auto& [path, operations] : left)
             for (auto* operation : operations) operation->result = {};
     }
+}
+
+engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch) {
+    auto increments = group_increments(batch);
+    EMBLEM_SQL(results, connection.run_many_committed(kIncrement, increments.sets));
+    finish_increments(connection, increments, results.value());
     return {};
 }
 
@@ -792,6 +830,20 @@ CounterResult read_counter(SqlConnection& connection, const std::string& path) {
 }
 
 std::vector<CounterResult> read_counters(SqlConnection& connection, const std::vector<const std::string*>& paths) {
+    if (connection.takes_arrays() && paths.size() > 1) {
+        std::vector<CounterResult> results(paths.size());
+        auto rows = connection.run(kCounterValues, {text_array(paths)});
+        if (!rows) return results;
+        std::map<std::string, std::int32_t, std::less<>> values;
+        for (const auto& row : rows.value())
+            values.emplace(sql_text(row[0]), static_cast<std::int32_t>(integer(row[1])));
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const auto found = values.find(*paths[i]);
+            results[i] =
+                found == values.end() ? CounterResult{Outcome::NotFound, 0} : CounterResult{Outcome::Ok, found->second};
+        }
+        return results;
+    }
     std::vector<SqlParameters> sets;
     sets.reserve(paths.size());
     for (const auto* path : paths) sets.push_back({*path});
@@ -826,17 +878,41 @@ TitleDataResult read_title_data(SqlConnection& connection, const std::optional<s
 
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry) {
     BoardReadResult result;
-    auto board = connection.run(kBoardExists, {public_code});
-    if (!board) return result;
-    if (board.value().empty()) {
+    auto rows = connection.run(kReadEntry, {public_code, entry});
+    if (!rows) return result;
+    if (rows.value().empty()) {
         result.outcome = Outcome::NotFound;
         return result;
     }
-    auto rows = connection.run(kReadEntry, {public_code, entry});
-    if (!rows) return result;
-    if (!rows.value().empty()) result.entry = BoardEntry{integer(rows.value()[0][0]), integer(rows.value()[0][1])};
+    const SqlRow& row = rows.value()[0];
+    if (!std::holds_alternative<std::monostate>(row[0])) result.entry = BoardEntry{integer(row[0]), integer(row[1])};
     result.outcome = Outcome::Ok;
     return result;
+}
+
+std::vector<BoardReadResult> read_boards(SqlConnection& connection, const std::vector<const std::string*>& public_codes,
+                                         const std::vector<const std::string*>& entries) {
+    std::vector<BoardReadResult> results(public_codes.size());
+    if (!connection.takes_arrays() || public_codes.size() == 1) {
+        for (std::size_t i = 0; i < results.size(); ++i)
+            results[i] = read_board(connection, *public_codes[i], *entries[i]);
+        return results;
+    }
+    auto rows = connection.run(kReadEntries, {text_array(public_codes), text_array(entries)});
+    if (!rows) return results;
+    for (const auto& row : rows.value()) {
+        const auto place = integer(row[0]);
+        if (place < 1 || place > static_cast<std::int64_t>(results.size())) continue;
+        auto& result = results[static_cast<std::size_t>(place - 1)];
+        if (integer(row[1]) == 0) {
+            result.outcome = Outcome::NotFound;
+            continue;
+        }
+        if (!std::holds_alternative<std::monostate>(row[2]))
+            result.entry = BoardEntry{integer(row[2]), integer(row[3])};
+        result.outcome = Outcome::Ok;
+    }
+    return results;
 }
 
 StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name) {

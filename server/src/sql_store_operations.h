@@ -63,6 +63,7 @@ struct WriteBoardOperation {
     std::int64_t total = 0, now = 0;
     Callback<Outcome> done;
     Outcome result = Outcome::Unavailable;
+    std::string public_code;   // of the board written, once found
 };
 struct AddAdOperation {
     Ad ad;
@@ -97,6 +98,17 @@ bool increments_only(std::span<WriteOperation> batch);
 /// (absent, or at their end) are then settled in a transaction of their own, and answer 503 if
 /// that one fails. A failure returned means that nothing was written.
 engine::Status run_increments_committed(SqlConnection& connection, std::span<WriteOperation> batch);
+/// A batch of increments only, grouped by counter (in the order of their paths, so that servers
+/// sharing a database take the rows' locks in one order): one statement per counter.
+struct IncrementSets {
+    std::map<std::string, std::vector<IncrementOperation*>> by_path;
+    std::vector<SqlParameters> sets;   // of the statement `increment_statement()`
+};
+IncrementSets group_increments(std::span<WriteOperation> batch);
+const char* increment_statement();
+/// The answers of a batch whose statements, committed, gave `results`; the counters it could not
+/// add to are settled as `run_increments_committed` does.
+void finish_increments(SqlConnection& connection, IncrementSets& increments, const std::vector<SqlRows>& results);
 /// Marks every operation of the batch as failed (the store is unavailable).
 void fail_write_batch(std::span<WriteOperation> batch);
 /// Runs each operation's callback with its result.
@@ -109,6 +121,10 @@ std::vector<CounterResult> read_counters(SqlConnection& connection, const std::v
 TitleDataResult read_title_data(SqlConnection& connection, const std::optional<std::string>& ticket_hash,
                                 std::int64_t now);
 BoardReadResult read_board(SqlConnection& connection, const std::string& public_code, const std::string& entry);
+/// The entries of `public_codes[i]`, `entries[i]` (one statement for all where the database takes
+/// arrays, else one read after the other); every result Unavailable when the reads failed.
+std::vector<BoardReadResult> read_boards(SqlConnection& connection, const std::vector<const std::string*>& public_codes,
+                                         const std::vector<const std::string*>& entries);
 StatisticAggregate aggregate_statistic(SqlConnection& connection, const std::string& name);
 AdPickResult pick_ads(SqlConnection& connection, const std::string& unit, const std::string& format,
                       const std::string& keyword);
