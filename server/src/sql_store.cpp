@@ -171,26 +171,38 @@ void SqlStore::read(Read operation) {
     operation(nullptr);
 }
 
-void SqlStore::hand_back(std::shared_ptr<Batch> batch) {
-    // The loops of the batch in the order first seen, each with the answers it runs.
+namespace {
+
+// Runs `answer(i)` for every index of `loops` on the event loop at that index (at once where it
+// is null): one task per loop, its answers in their order.
+template <typename Answer>
+void answer_on_loops(const std::vector<boost::asio::io_context*>& loops, Answer answer) {
+    // The loops in the order first seen, each with the answers it runs.
     std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
-    for (std::uint32_t i = 0; i < batch->loops.size(); ++i) {
-        auto* loop = batch->loops[i];
+    for (std::uint32_t i = 0; i < loops.size(); ++i) {
+        auto* loop = loops[i];
         auto group = std::find_if(groups.begin(), groups.end(), [loop](const auto& g) { return g.first == loop; });
         if (group == groups.end()) {
             groups.emplace_back(loop, std::vector<std::uint32_t>{});
-            groups.back().second.reserve(batch->loops.size());
+            groups.back().second.reserve(loops.size());
             group = groups.end() - 1;
         }
         group->second.push_back(i);
     }
     for (auto& [loop, indices] : groups) {
-        auto run = [batch, indices = std::move(indices)] {
-            for (const auto i : indices) complete_write_batch(std::span(&batch->operations[i], 1));
+        auto run = [answer, indices = std::move(indices)] {
+            for (const auto i : indices) answer(i);
         };
         if (loop) boost::asio::post(*loop, std::move(run));
         else run();
     }
+}
+
+}   // namespace
+
+void SqlStore::hand_back(std::shared_ptr<Batch> batch) {
+    const auto& loops = batch->loops;
+    answer_on_loops(loops, [batch](std::uint32_t i) { complete_write_batch(std::span(&batch->operations[i], 1)); });
 }
 
 std::shared_ptr<SqlStore::Batch> SqlStore::take_batch(bool wait) {
@@ -446,23 +458,8 @@ namespace {
 // Runs each read's callback with its result on the event loop it came from: one task per loop.
 template <typename Reads, typename Results>
 void hand_back_reads(std::shared_ptr<Reads> reads, std::shared_ptr<Results> results) {
-    std::vector<std::pair<boost::asio::io_context*, std::vector<std::uint32_t>>> groups;
-    for (std::uint32_t i = 0; i < reads->loops.size(); ++i) {
-        auto* loop = reads->loops[i];
-        auto group = std::find_if(groups.begin(), groups.end(), [loop](const auto& g) { return g.first == loop; });
-        if (group == groups.end()) {
-            groups.emplace_back(loop, std::vector<std::uint32_t>{});
-            group = groups.end() - 1;
-        }
-        group->second.push_back(i);
-    }
-    for (auto& [loop, indices] : groups) {
-        auto run = [reads, results, indices = std::move(indices)] {
-            for (const auto i : indices) reads->done[i](std::move((*results)[i]));
-        };
-        if (loop) boost::asio::post(*loop, std::move(run));
-        else run();
-    }
+    const auto& loops = reads->loops;
+    answer_on_loops(loops, [reads, results](std::uint32_t i) { reads->done[i](std::move((*results)[i])); });
 }
 
 std::vector<const std::string*> pointers_to(const std::vector<std::string>& texts) {

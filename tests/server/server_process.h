@@ -3,6 +3,8 @@
 // temporary folder or on a fresh PostgreSQL database of the test cluster.
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,15 @@
 namespace emblem::server::testing {
 
 inline constexpr const char* kAdminKey = "test-admin-key-0123456789abcdef";
+
+/// Makes a call that answers through a callback (the store's) and waits for its answer.
+template <typename Result, typename Call>
+Result wait_for(Call call) {
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    call([promise](Result result) { promise->set_value(std::move(result)); });
+    return future.get();
+}
 
 enum class StoreKind { Sqlite, Postgres };
 std::string store_kind_name(StoreKind kind);

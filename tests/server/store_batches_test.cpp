@@ -17,14 +17,6 @@
 namespace emblem::server::testing {
 namespace {
 
-template <typename Result, typename Call>
-Result wait_for(Call call) {
-    auto promise = std::make_shared<std::promise<Result>>();
-    auto future = promise->get_future();
-    call([promise](Result result) { promise->set_value(std::move(result)); });
-    return future.get();
-}
-
 CounterResult increment(Store& store, const std::string& path) {
     return wait_for<CounterResult>([&](auto done) { store.increment_counter(path, done); });
 }

@@ -16,14 +16,6 @@
 namespace emblem::server::testing {
 namespace {
 
-template <typename Result, typename Call>
-Result wait_for(Call call) {
-    auto promise = std::make_shared<std::promise<Result>>();
-    auto future = promise->get_future();
-    call([promise](Result result) { promise->set_value(std::move(result)); });
-    return future.get();
-}
-
 IncrementOperation increment_of(std::string path, std::int32_t value) {
     return {std::move(path), {}, {Outcome::Ok, value}};
 }
