@@ -112,8 +112,8 @@ public:
     /// Opens the writer and the readers and migrates the schema.
     /// `reads_on_event_loops`: reads made on an event loop run there at once, on a connection of
     /// that loop's own (SQLite, whose reads never wait for the writer or the network).
-    /// `only_writer`: no one else writes the store, so counter reads are answered from a
-    /// ReadCache kept by the writer.
+    /// `only_writer`: no one else writes the store, so counter and board reads are answered
+    /// from a ReadCache kept by the writer.
     static engine::Result<std::unique_ptr<SqlStore>> try_open(ConnectionFactory factory, bool postgres,
                                                               std::string description, const Settings& settings,
                                                               PlaceCheck place_check = {},

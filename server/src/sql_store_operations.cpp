@@ -206,14 +206,15 @@ const char* const kReportAds =
 
 std::int64_t integer(const SqlValue& value) { return sql_integer(value).value_or(0); }
 
-// A text[] parameter in PostgreSQL's array form: every element quoted, its quotes and
-// backslashes escaped.
-std::string text_array(const std::vector<const std::string*>& texts) {
+// An array parameter in PostgreSQL's literal form, {"a","b"}: the text of every item quoted,
+// its quotes and backslashes escaped.
+template <typename Items, typename TextOf>
+std::string array_literal(const Items& items, TextOf text_of) {
     std::string array = "{";
-    for (const auto* text : texts) {
+    for (const auto& item : items) {
         if (array.size() > 1) array += ',';
         array += '"';
-        for (const char c : *text) {
+        for (const char c : text_of(item)) {
             if (c == '"' || c == '\\') array += '\\';
             array += c;
         }
@@ -221,6 +222,10 @@ std::string text_array(const std::vector<const std::string*>& texts) {
     }
     array += '}';
     return array;
+}
+
+std::string text_array(const std::vector<const std::string*>& texts) {
+    return array_literal(texts, [](const std::string* text) -> const std::string& { return *text; });
 }
 
 // The increments of one counter in a batch share one UPDATE; each request gets its own value
@@ -312,20 +317,9 @@ Status run(SqlConnection& connection, LoginOperation& operation) {
     return {};
 }
 
-// PostgreSQL's literal of an array of one column of the sets: {"a","b"}, every element quoted.
+// One column of the sets as an array parameter.
 std::string array_of(const std::vector<SqlParameters>& sets, std::size_t column) {
-    std::string text = "{";
-    for (const auto& set : sets) {
-        if (text.size() > 1) text += ',';
-        text += '"';
-        for (char c : sql_text(set[column])) {
-            if (c == '"' || c == '\\') text += '\\';
-            text += c;
-        }
-        text += '"';
-    }
-    text += '}';
-    return text;
+    return array_literal(sets, [column](const SqlParameters& set) { return sql_text(set[column]); });
 }
 
 // The columns of the sets as PostgreSQL arrays, added to `parameters`.
