@@ -6,8 +6,6 @@
 #include <optional>
 #include <tuple>
 
-#include "postgres_connection.h"
-
 namespace emblem::server {
 namespace {
 
@@ -349,7 +347,7 @@ engine::Result<SqlRows> run_each(SqlConnection& connection, const char* sql, con
 // round trip each), whatever its size.
 Status run_statistics(SqlConnection& connection, const std::vector<StatisticsOperation*>& operations) {
     if (operations.empty()) return {};
-    const bool postgres = dynamic_cast<const PostgresConnection*>(&connection) != nullptr;
+    const bool postgres = connection.takes_arrays();    // the statements below for PostgreSQL
     std::map<std::string, std::int64_t> ticket_times;   // ticket hash -> the time it must be valid at
     std::int64_t sweep_before = INT64_MAX;
     for (auto* operation : operations) {
