@@ -54,7 +54,7 @@ std::string slurp(const std::filesystem::path& file) {
 
 }   // namespace
 
-TestStore::TestStore(StoreKind kind, const std::filesystem::path& folder) : kind_(kind) {
+TestStore::TestStore(StoreKind kind, const std::filesystem::path& folder) {
     if (kind == StoreKind::Sqlite) {
         address_ = "sqlite:" + (folder / "store.sqlite").string();
         return;

@@ -50,7 +50,6 @@ public:
     const std::string& address() const { return address_; }
 
 private:
-    StoreKind kind_;
     std::string address_;
     std::string database_;
 };
