@@ -1,8 +1,10 @@
 #include "sqlite_connection.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -194,12 +196,23 @@ void SqliteConnection::rollback() { (void)database_.execute("ROLLBACK"); }
 // writes that never pause never allow; the checkpointer's own TRUNCATE could not help either,
 // as it waits for the writer's lock, which a busy writer frees for microseconds at a time (with
 // statistic updates the log grew past 80 MiB). The writer, holding no transaction here, copies
-// what is left and empties the log itself.
+// what is left and empties the log itself. A checkpoint of another connection under way (the
+// checkpointer's PASSIVE copy, which a loaded machine may pause for long) refuses it at once
+// rather than waiting: the writer tries again for a little while, or the log grew past its
+// bound batch after batch.
 void SqliteConnection::between_batches() {
     if (log_frames_ <= kLogFrameLimit) return;
-    int frames = 0, copied = 0;
-    if (sqlite3_wal_checkpoint_v2(database_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied) == SQLITE_OK)
-        log_frames_ = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int frames = 0, copied = 0;
+        const int status =
+            sqlite3_wal_checkpoint_v2(database_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied);
+        if (status == SQLITE_OK) {
+            log_frames_ = 0;
+            return;
+        }
+        if (status != SQLITE_BUSY) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }   // namespace emblem::server
